@@ -1,0 +1,161 @@
+#include "consuming_device_agent.h"
+
+#include <exception>
+
+#include <nx/kit/debug.h>
+#include <nx/sdk/helpers/print_prefix.h>
+#include <nx/sdk/helpers/string.h>
+
+namespace nx::sdk::analytics {
+
+namespace {
+
+constexpr const char* kPrefixKind = "device";
+
+} // namespace
+
+ConsumingDeviceAgent::ConsumingDeviceAgent(const IDeviceInfo* deviceInfo, bool enableOutput):
+    m_enableOutput(enableOutput),
+    m_deviceId(deviceInfo && deviceInfo->id() ? deviceInfo->id() : ""),
+    m_printPrefix(makePrintPrefix(kPrefixKind, deviceInfo ? deviceInfo->id() : nullptr))
+{
+    NX_PRINT_WITH_PREFIX(m_printPrefix) << "Created " << this;
+}
+
+ConsumingDeviceAgent::~ConsumingDeviceAgent()
+{
+    NX_PRINT_WITH_PREFIX(m_printPrefix) << "Destroyed " << this;
+}
+
+IRefCountable* ConsumingDeviceAgent::queryInterface(const char* id)
+{
+    return queryInterfaceOf<IConsumingDeviceAgent, IDeviceAgent, IRefCountable>(this, id);
+}
+
+Result<const ISettingsResponse*> ConsumingDeviceAgent::setSettings(const IStringMap* settings)
+{
+    if (!settings)
+    {
+        NX_PRINT_WITH_PREFIX(m_printPrefix) << "Settings are invalid";
+        return error(ErrorCode::invalidParams, "Settings are invalid");
+    }
+    try
+    {
+        const std::string received = m_settings.merge(*settings);
+        if (m_enableOutput)
+            NX_PRINT_WITH_PREFIX(m_printPrefix) << "Received settings: " << received;
+        return settingsReceived();
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT_WITH_PREFIX(m_printPrefix) << "setSettings: " << e.what();
+        return error(ErrorCode::internalError, e.what());
+    }
+}
+
+Result<const ISettingsResponse*> ConsumingDeviceAgent::pluginSideSettings() const
+{
+    return nullptr;
+}
+
+Result<const IString*> ConsumingDeviceAgent::manifest() const
+{
+    try
+    {
+        return makePtr<String>(manifestString()).releasePtr();
+    }
+    catch (const std::exception& e)
+    {
+        return error(ErrorCode::internalError, e.what());
+    }
+}
+
+void ConsumingDeviceAgent::setHandler(IHandler* handler)
+{
+    Ptr<IHandler> held = shareToPtr(handler);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handler.swap(held);
+}
+
+Result<void> ConsumingDeviceAgent::setNeededMetadataTypes(const IMetadataTypes* neededMetadataTypes)
+{
+    try
+    {
+        return doSetNeededMetadataTypes(neededMetadataTypes);
+    }
+    catch (const std::exception& e)
+    {
+        return error(ErrorCode::internalError, e.what());
+    }
+}
+
+Result<void> ConsumingDeviceAgent::pushDataPacket(IDataPacket* dataPacket)
+{
+    if (!dataPacket)
+        return error(ErrorCode::invalidParams, "No data packet");
+    try
+    {
+        if (!doPushDataPacket(dataPacket))
+            return error(ErrorCode::otherError, "The data packet was not accepted");
+        return {};
+    }
+    catch (const std::exception& e)
+    {
+        return error(ErrorCode::internalError, e.what());
+    }
+}
+
+Result<void> ConsumingDeviceAgent::doSetNeededMetadataTypes(const IMetadataTypes*)
+{
+    return {};
+}
+
+bool ConsumingDeviceAgent::pushCompressedVideoFrame(const ICompressedVideoPacket*)
+{
+    return true;
+}
+
+bool ConsumingDeviceAgent::pushUncompressedVideoFrame(const IUncompressedVideoFrame*)
+{
+    return true;
+}
+
+Result<const ISettingsResponse*> ConsumingDeviceAgent::settingsReceived()
+{
+    return nullptr;
+}
+
+bool ConsumingDeviceAgent::pushCustomMetadataPacket(const ICustomMetadataPacket*)
+{
+    return true;
+}
+
+bool ConsumingDeviceAgent::pullMetadataPackets(std::vector<IMetadataPacket*>*)
+{
+    return true;
+}
+
+bool ConsumingDeviceAgent::doPushDataPacket(IDataPacket* dataPacket)
+{
+    if (const auto videoFrame = queryInterfacePtr<ICompressedVideoPacket>(dataPacket))
+        return pushCompressedVideoFrame(videoFrame.get());
+    if (const auto videoFrame = queryInterfacePtr<IUncompressedVideoFrame>(dataPacket))
+        return pushUncompressedVideoFrame(videoFrame.get());
+    if (const auto metadata = queryInterfacePtr<ICustomMetadataPacket>(dataPacket))
+        return pushCustomMetadataPacket(metadata.get());
+    NX_PRINT_WITH_PREFIX(m_printPrefix) << "Unsupported data packet";
+    return false;
+}
+
+void ConsumingDeviceAgent::pushMetadataPacket(Ptr<IMetadataPacket> metadataPacket)
+{
+    if (!metadataPacket)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_handler)
+        m_handler->handleMetadata(metadataPacket.get());
+    else
+        NX_PRINT_WITH_PREFIX(m_printPrefix) << "No handler: metadata packet dropped";
+}
+
+} // namespace nx::sdk::analytics

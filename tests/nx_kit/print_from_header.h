@@ -1,0 +1,13 @@
+#pragma once
+
+#include <nx/kit/debug.h>
+
+namespace nx::kit::test {
+
+/** Prints from a header, as the SDK helpers do, to show that the line takes the header's prefix. */
+inline void printFromHeader()
+{
+    NX_PRINT << "from the header";
+}
+
+} // namespace nx::kit::test
