@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <zmq.hpp>
+
+#include "scratch_directory.h"
+
+namespace korvalith::test {
+
+struct ToolRun
+{
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+    std::chrono::duration<double> elapsed{};
+};
+
+// Runs the built korvalith with these arguments; its standard output and error are kept in
+// files of `scratch`.
+ToolRun runKorvalith(const std::vector<std::string>& arguments, const ScratchDirectory& scratch);
+std::future<ToolRun> startKorvalith(std::vector<std::string> arguments, const ScratchDirectory& scratch);
+
+// The endpoint ("tcp://127.0.0.1:N") that a socket bound to "tcp://127.0.0.1:*" got.
+std::string boundEndpoint(const zmq::socket_t& socket);
+
+// Receives single-frame messages until `count` have arrived or `timeout` has passed.
+std::vector<std::string> receiveMessages(zmq::socket_t& socket, std::size_t count,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+} // namespace korvalith::test

@@ -1,0 +1,49 @@
+#include <exception>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "exit_status.h"
+#include "send_command.h"
+#include "tap_command.h"
+
+namespace {
+
+using AddCommand = void (*)(CLI::App&);
+
+// Each subcommand registers its options and its callback on the app.
+constexpr AddCommand kCommands[] = {
+    korvalith::tool::addSendCommand,
+    korvalith::tool::addTapCommand,
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace korvalith::tool;
+
+    CLI::App app{"korvalith: drive, feed and inspect the korvalith analytics plugin", "korvalith"};
+    app.require_subcommand(1);
+    for (const auto addCommand: kCommands)
+        addCommand(app);
+
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::RuntimeError& e)
+    {
+        return e.get_exit_code();
+    }
+    catch (const CLI::ParseError& e)
+    {
+        return app.exit(e) == kExitSuccess ? kExitSuccess : kExitUsage;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "korvalith: " << e.what() << std::endl;
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
