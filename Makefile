@@ -30,3 +30,54 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Runtime checkers: every unit and end-to-end test built and run under AddressSanitizer with
+# UndefinedBehaviorSanitizer (build-asan/) and under ThreadSanitizer (build-tsan/). Any report
+# ends the process that made it, so its test fails. The suppression files name only reports
+# inside libraries that are not ours, each with its reason.
+SANITIZER_DIR := $(CURDIR)/tests/reliability/sanitizers
+SANITIZER_ENV := \
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+    UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$(SANITIZER_DIR)/lsan.supp \
+    TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$(SANITIZER_DIR)/tsan.supp
+SANITIZE_CTEST_ARGS ?=
+
+.PHONY: sanitize sanitize-asan sanitize-tsan
+
+sanitize: sanitize-asan sanitize-tsan
+
+sanitize-asan sanitize-tsan: sanitize-%: deps
+	@cmake -S . -B build-$* -DKORVALITH_SANITIZER=$(if $(filter asan,$*),address,thread) $(CMAKE_ARGS) >/dev/null
+	@cmake --build build-$* -j$(JOBS)
+	@env $(SANITIZER_ENV) ctest --test-dir build-$* --output-on-failure -j$(JOBS) --timeout 300 $(SANITIZE_CTEST_ARGS)
+
+# libFuzzer over the handling of one message by a device agent, for SECONDS seconds (default 60),
+# in build-fuzz/ (clang). New inputs collect in build-fuzz/fuzz/corpus; a finding stops the run
+# and is written to build-fuzz/fuzz/artifacts/, to be mended and kept in tests/reliability/regressions/.
+FUZZ_SECONDS  := $(if $(filter command line environment,$(origin SECONDS)),$(SECONDS),60)
+FUZZ_PACKAGES := cmake make ccache clang-14 libclang-rt-14-dev \
+                 libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
+
+.PHONY: fuzz
+
+fuzz:
+	@./scripts/install-packages $(FUZZ_PACKAGES)
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DKORVALITH_SANITIZER=fuzzer >/dev/null
+	@cmake --build build-fuzz -j$(JOBS) --target handle_message_fuzzer handle_message_seeds
+	@mkdir -p build-fuzz/fuzz/corpus build-fuzz/fuzz/artifacts
+	@cd build-fuzz/fuzz && env $(SANITIZER_ENV) ../bin/handle_message_fuzzer \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=32768 \
+	    -print_final_stats=1 -artifact_prefix=artifacts/ corpus seeds \
+	    || { echo "fuzz: a finding; its input is in build-fuzz/fuzz/artifacts/" >&2; exit 1; }
+
+# Soak: 64 cameras at 25 meta messages a second plus events for MINUTES minutes (default 10),
+# the plugin in one process over real sockets (build-rel/, optimised); prints a short report.
+MINUTES ?= 10
+
+.PHONY: soak
+
+soak: deps
+	@cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-rel -j$(JOBS) --target korvalith_soak
+	@build-rel/bin/korvalith_soak --minutes $(MINUTES) --work-dir build-rel/soak

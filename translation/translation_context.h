@@ -9,9 +9,9 @@
 #include <nx/sdk/ptr.h>
 #include <nx/sdk/uuid.h>
 
-#include "track_cache.h"
-
 namespace nx::vms_server_plugins::analytics::sample {
+
+class TrackCache;
 
 /**
  * What the translation of a camera's messages reads and writes of its device agent. The agent

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "exit_status.h"
+#include "host_command.h"
+#include "manifests_command.h"
 #include "send_command.h"
 #include "tap_command.h"
 
@@ -13,6 +15,8 @@ using AddCommand = void (*)(CLI::App&);
 
 // Each subcommand registers its options and its callback on the app.
 constexpr AddCommand kCommands[] = {
+    korvalith::tool::addHostCommand,
+    korvalith::tool::addManifestsCommand,
     korvalith::tool::addSendCommand,
     korvalith::tool::addTapCommand,
 };

@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 #include <zmq.hpp>
 
+#include "appliance_publisher.h"
 #include "camera_id.h"
 #include "endpoints.h"
 #include "exit_status.h"
@@ -27,11 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// Lets the last messages leave after the final send; closing then waits at most this long.
-constexpr int kLingerMs = 2000;
 constexpr auto kProgressInterval = std::chrono::seconds(1);
-// XPUB hands up a subscription as a frame whose first byte is 1 (0 for an unsubscription).
-constexpr unsigned char kSubscribeByte = 1;
 constexpr std::string_view kRateSuffix = "/s";
 
 struct SendOptions
@@ -70,25 +67,6 @@ std::vector<JsonLine> loadMessages(const SendOptions& options)
         }
     }
     return messages;
-}
-
-bool waitForSubscriber(zmq::socket_t& socket, Seconds timeout)
-{
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    for (auto now = Clock::now(); now < deadline; now = Clock::now())
-    {
-        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
-        if (zmq::poll(&item, 1, remaining) == 0)
-            continue;
-        zmq::message_t frame;
-        if (socket.recv(frame, zmq::recv_flags::dontwait) && frame.size() > 0
-            && *frame.data<unsigned char>() == kSubscribeByte)
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Spreads the messages evenly at the requested rate, measured from the first one, so that
@@ -148,7 +126,7 @@ std::string summary(const Progress& progress, const SendOptions& options)
     return text.str();
 }
 
-void sendAll(zmq::socket_t& socket, const std::vector<JsonLine>& messages, const SendOptions& options)
+void sendAll(AppliancePublisher& publisher, const std::vector<JsonLine>& messages, const SendOptions& options)
 {
     Progress progress(messages.size() * static_cast<std::size_t>(options.loop));
     const Pacer pacer(options.rate);
@@ -157,9 +135,7 @@ void sendAll(zmq::socket_t& socket, const std::vector<JsonLine>& messages, const
         for (const auto& message: messages)
         {
             pacer.waitForTurn(progress.sent());
-            // Blocking, and the socket does not drop at its high-water mark: a slow receiver
-            // slows us down instead of losing messages.
-            socket.send(zmq::buffer(message.text), zmq::send_flags::none);
+            publisher.send(message.text);
             progress.messageSent();
         }
     }
@@ -179,14 +155,10 @@ int runSend(const SendOptions& options)
         return kExitUsage;
     }
 
-    zmq::context_t context;
-    // XPUB rather than PUB: the same to its peer, but it tells us when the peer has subscribed.
-    zmq::socket_t socket(context, zmq::socket_type::xpub);
-    socket.set(zmq::sockopt::linger, kLingerMs);
-    socket.set(zmq::sockopt::xpub_nodrop, true);
+    std::optional<AppliancePublisher> publisher;
     try
     {
-        socket.connect(options.to);
+        publisher.emplace(options.to);
     }
     catch (const zmq::error_t& e)
     {
@@ -194,7 +166,7 @@ int runSend(const SendOptions& options)
         return kExitUsage;
     }
 
-    if (!messages.empty() && !waitForSubscriber(socket, Seconds(options.waitTimeoutS)))
+    if (!messages.empty() && !publisher->waitForSubscriber(Seconds(options.waitTimeoutS)))
     {
         std::ostringstream text;
         text << "nobody subscribed at " << options.to << " within " << options.waitTimeoutS
@@ -202,7 +174,7 @@ int runSend(const SendOptions& options)
         report(text.str());
         return kExitFailure;
     }
-    sendAll(socket, messages, options);
+    sendAll(*publisher, messages, options);
     return kExitSuccess;
 }
 

@@ -1,0 +1,70 @@
+#include "engine.h"
+
+#include <nx/kit/debug.h>
+#include <nx/sdk/helpers/settings_response.h>
+
+#include "engine_manifest.h"
+#include "ingest_relay.h"
+#include "relay_endpoints.h"
+#include "service_port.h"
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+using namespace nx::sdk;
+using namespace nx::sdk::analytics;
+
+namespace {
+
+constexpr const char* kServicePortSetting = "ServicePort";
+
+} // namespace
+
+Engine::Engine():
+    nx::sdk::analytics::Engine(/*enableOutput*/ true),
+    m_servicePort(kDefaultServicePort)
+{
+    // Last, so that the thread sees a fully built engine.
+    m_thread = std::thread([this] { threadFuncZeromqLoop(); });
+}
+
+Engine::~Engine()
+{
+    m_stopRequested = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+Result<IDeviceAgent*> Engine::doObtainDeviceAgent(const IDeviceInfo* /*deviceInfo*/)
+{
+    return error(ErrorCode::notImplemented, "Device agents are not available yet");
+}
+
+std::string Engine::manifestString() const
+{
+    return engineManifest().dump();
+}
+
+Result<const ISettingsResponse*> Engine::settingsReceived()
+{
+    auto response = makePtr<SettingsResponse>();
+    const std::int32_t port = parseServicePort(settingValue(kServicePortSetting));
+    m_servicePort = port;
+    NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived" << " m_servicePort:" << port;
+    return response.releasePtr();
+}
+
+void Engine::threadFuncZeromqLoop()
+{
+    try
+    {
+        IngestRelay(m_servicePort, m_stopRequested, RelayLog([this] { return printPrefix(); }))
+            .run();
+    }
+    catch (...)
+    {
+        // Only building the relay can get here (out of memory); the thread must not take the
+        // server down with it.
+    }
+}
+
+} // namespace nx::vms_server_plugins::analytics::sample

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "relay_log.h"
+
+namespace zmq { class socket_t; }
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+class SocketBindings;
+
+/**
+ * The body of an engine's relay thread: receives every appliance message on the ingest port and
+ * republishes it, unchanged, on the loopback endpoint for the device agents.
+ *
+ * It shares only two atomics with the engine: the ingest port, which the server's settings may
+ * change at any time (each new port adds a binding), and the stop flag, looked at once per turn.
+ */
+class IngestRelay
+{
+public:
+    IngestRelay(
+        std::atomic<std::int32_t>& servicePort,
+        const std::atomic<bool>& stopRequested,
+        RelayLog log);
+
+    /**
+     * Runs until the stop flag is seen. Never throws: a ZeroMQ failure is logged as one line; a
+     * failed bind is retried, a failure of one turn ends that turn, a failure to set the sockets up
+     * ends the relay.
+     */
+    void run() noexcept;
+
+private:
+    /** The port of the first binding; 0 becomes the default, stored unless a setting came meanwhile. */
+    std::int32_t takeFirstPort();
+
+    void serve();
+
+    /** Forwards at most one message; waits for one at most one poll timeout. */
+    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& loopback);
+
+    void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
+
+private:
+    std::atomic<std::int32_t>& m_servicePort;
+    const std::atomic<bool>& m_stopRequested;
+    const RelayLog m_log;
+};
+
+} // namespace nx::vms_server_plugins::analytics::sample

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+// The ingest port when the server has delivered none (or 0) by the time the relay binds.
+constexpr std::int32_t kDefaultServicePort = 9011;
+
+// Where the relay republishes every message; each device agent subscribes here.
+constexpr const char* kLoopbackEndpoint = "tcp://127.0.0.1:788";
+
+// The ingest endpoint on all interfaces: "tcp://*:" and the port in decimal, as it stands.
+std::string ingestEndpoint(std::int32_t port);
+
+// Whether the port of a TCP endpoint text is one that can be bound: "*" or a decimal number from
+// 0 to 65535.
+//
+// ZeroMQ casts the port to 16 bits without a check, so "tcp://*:70000" would quietly listen on
+// 4464 and "tcp://*:-1" on 65535; such texts must be refused before they reach it.
+bool hasBindablePort(std::string_view endpoint);
+
+} // namespace nx::vms_server_plugins::analytics::sample

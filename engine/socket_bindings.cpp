@@ -1,0 +1,83 @@
+#include "socket_bindings.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "relay_endpoints.h"
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+namespace {
+
+constexpr const char* kBindLabel = " bind ";
+constexpr const char* kBindErrorLabel = " bind error ";
+
+} // namespace
+
+void SocketBindings::bind(const std::string& endpoint, Clock::time_point now)
+{
+    if (m_bound.count(endpoint) != 0)
+    {
+        m_log.line(kBindLabel, endpoint);
+        return;
+    }
+
+    const auto waiting = std::find(m_waiting.begin(), m_waiting.end(), endpoint);
+    if (waiting != m_waiting.end())
+    {
+        bindWaiting(waiting);
+        return;
+    }
+
+    if (const auto failure = tryBind(endpoint))
+    {
+        m_log.error(kBindErrorLabel, endpoint, *failure);
+        m_waiting.push_back(endpoint);
+        m_nextRetry = now + kRetryInterval;
+        return;
+    }
+    if (m_bindLines == BindLines::every)
+        logBound(endpoint);
+}
+
+void SocketBindings::retryDue(Clock::time_point now)
+{
+    if (m_waiting.empty() || now < m_nextRetry)
+        return;
+    m_nextRetry = now + kRetryInterval;
+
+    // Backwards, so that removing a bound endpoint leaves the ones still to try in place.
+    for (auto waiting = m_waiting.size(); waiting-- > 0;)
+        bindWaiting(m_waiting.begin() + static_cast<std::ptrdiff_t>(waiting));
+}
+
+std::optional<zmq::error_t> SocketBindings::tryBind(const std::string& endpoint)
+{
+    if (!hasBindablePort(endpoint))
+        return zmq::error_t(EINVAL);
+    try
+    {
+        m_socket.bind(endpoint);
+        m_bound.insert(endpoint);
+        return std::nullopt;
+    }
+    catch (const zmq::error_t& e)
+    {
+        return e;
+    }
+}
+
+void SocketBindings::bindWaiting(std::vector<std::string>::iterator waiting)
+{
+    if (tryBind(*waiting))
+        return;
+    logBound(*waiting);
+    m_waiting.erase(waiting);
+}
+
+void SocketBindings::logBound(const std::string& endpoint) const
+{
+    m_log.line(kBindLabel, endpoint);
+}
+
+} // namespace nx::vms_server_plugins::analytics::sample

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <zmq.hpp>
+
+#include "relay_log.h"
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+/**
+ * The endpoints that one socket listens on, and those it has yet to get.
+ *
+ * A bind that fails (the port is taken, invalid, or privileged) does not stop the relay: the
+ * endpoint waits here and is tried again about once a second until it succeeds. Only the first
+ * failure and the eventual success are logged, so a port that stays taken for hours costs one
+ * line, not one per retry.
+ */
+class SocketBindings
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr Clock::duration kRetryInterval = std::chrono::seconds(1);
+
+    /** Which successful binds write the " bind " line: the ingest's all, the loopback's only late ones. */
+    enum class BindLines { every, afterFailure };
+
+    SocketBindings(zmq::socket_t& socket, BindLines bindLines, const RelayLog& log):
+        m_socket(socket), m_bindLines(bindLines), m_log(log)
+    {
+    }
+
+    /**
+     * Binds the socket to the endpoint as well (earlier bindings stay). An endpoint that the socket
+     * already listens on is no error: it only logs its " bind " line again. One that is still
+     * waiting is tried again at once.
+     */
+    void bind(const std::string& endpoint, Clock::time_point now = Clock::now());
+
+    /** Tries the waiting endpoints again when the retry interval has passed since the last try. */
+    void retryDue(Clock::time_point now = Clock::now());
+
+private:
+    /** The failure, or nothing when the socket now listens on the endpoint. */
+    std::optional<zmq::error_t> tryBind(const std::string& endpoint);
+
+    void bindWaiting(std::vector<std::string>::iterator waiting);
+    void logBound(const std::string& endpoint) const;
+
+private:
+    zmq::socket_t& m_socket;
+    const BindLines m_bindLines;
+    const RelayLog& m_log;
+    std::set<std::string> m_bound;
+    std::vector<std::string> m_waiting;
+    Clock::time_point m_nextRetry;
+};
+
+} // namespace nx::vms_server_plugins::analytics::sample

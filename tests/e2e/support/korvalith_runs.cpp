@@ -1,0 +1,155 @@
+#include "korvalith_runs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace korvalith::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHostReportPrefix = "korvalith host: ";
+// Time for the subscribers of the loopback endpoint to connect once the relay has bound it: they
+// retry every 100 ms.
+constexpr auto kLoopbackSettleTime = 1000ms;
+constexpr auto kLogPollInterval = 50ms;
+
+std::vector<std::string> hostCommand(
+    const std::string& plugin, const fs::path& workDirectory, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {kToolPath, "host", "--plugin", plugin, "--work-dir", workDirectory.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+} // namespace
+
+int freeTcpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    const bool found = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    if (!found)
+        throw std::runtime_error("no free TCP port");
+    return ntohs(address.sin_port);
+}
+
+std::vector<std::string> readLines(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int sendMessages(int port, const std::vector<std::string>& messages, const fs::path& directory)
+{
+    static std::atomic<int> fileNumber{0};
+    const auto file = directory / ("messages_" + std::to_string(++fileNumber) + ".jsonl");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const auto& message: messages)
+            out << message << "\n";
+    }
+    ChildProcess send({kToolPath, "send", "--to", "tcp://127.0.0.1:" + std::to_string(port), file.string()});
+    const auto status = send.wait(30s);
+    return status ? *status : -1;
+}
+
+HostRun::HostRun(const std::vector<std::string>& arguments, const std::string& plugin):
+    m_process(hostCommand(plugin, m_directory.path(), arguments))
+{
+}
+
+bool HostRun::waitUntilReady(std::chrono::milliseconds timeout)
+{
+    return m_process.err().waitForText(std::string(kHostReportPrefix) + "ready: ", timeout).has_value();
+}
+
+bool HostRun::command(const std::string& line, const std::string& confirmation, std::chrono::milliseconds timeout)
+{
+    if (!m_process.writeLine(line))
+        return false;
+    const std::string confirmed = kHostReportPrefix + confirmation;
+    const std::string failed = "failed: " + line;
+    const auto outcome = m_process.err().waitFor(
+        [&](const std::string& reported)
+        {
+            return reported == confirmed
+                || (reported.rfind(kHostReportPrefix, 0) == 0 && reported.find(failed) != std::string::npos);
+        },
+        timeout);
+    return outcome == confirmed;
+}
+
+std::optional<nlohmann::json> HostRun::nextPacket(std::chrono::milliseconds timeout)
+{
+    const auto line = m_process.out().next(timeout);
+    if (!line)
+        return std::nullopt;
+    auto packet = nlohmann::json::parse(*line, nullptr, /*allow_exceptions*/ false);
+    if (packet.is_discarded())
+        return std::nullopt;
+    return packet;
+}
+
+std::vector<std::string> HostRun::logLines() const
+{
+    return readLines(workDirectory() / kLogFileName);
+}
+
+std::optional<std::string> HostRun::waitForLog(
+    const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        for (const auto& line: logLines())
+        {
+            if (matches(line))
+                return line;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(kLogPollInterval);
+    }
+}
+
+std::optional<std::string> HostRun::waitForLogText(const std::string& text, std::chrono::milliseconds timeout) const
+{
+    return waitForLog([&text](const std::string& line) { return line.find(text) != std::string::npos; }, timeout);
+}
+
+bool HostRun::waitForRelay(int port, std::chrono::milliseconds timeout) const
+{
+    if (!waitForLogText("threadFuncZeromqLoop bind tcp://*:" + std::to_string(port), timeout))
+        return false;
+    std::this_thread::sleep_for(kLoopbackSettleTime);
+    return true;
+}
+
+std::optional<int> HostRun::quit(std::chrono::milliseconds timeout)
+{
+    m_process.writeLine("quit");
+    return m_process.wait(timeout);
+}
+
+} // namespace korvalith::test

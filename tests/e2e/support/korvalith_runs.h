@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "child_process.h"
+#include "temp_directory.h"
+
+namespace korvalith::test {
+
+using namespace std::chrono_literals;
+
+// The built tool and plugin (set by the build).
+inline const std::string kToolPath = KORVALITH_TOOL_PATH;
+inline const std::string kPluginPath = KORVALITH_PLUGIN_PATH;
+
+inline constexpr const char* kLogFileName = "log_korvalith_0.log";
+
+// A TCP port that nobody listens on just now, on any interface.
+int freeTcpPort();
+
+std::vector<std::string> readLines(const std::filesystem::path& path);
+
+// `korvalith send --to tcp://127.0.0.1:PORT FILE` with these messages, one per line; returns its
+// exit status once it has sent them all. The file is written into `directory`.
+int sendMessages(int port, const std::vector<std::string>& messages, const std::filesystem::path& directory);
+
+// `korvalith host` with its work directory in a fresh temporary directory of its own; killed if
+// it still runs when the object goes.
+class HostRun
+{
+public:
+    // --plugin and --work-dir come first; `arguments` follow.
+    explicit HostRun(const std::vector<std::string>& arguments, const std::string& plugin = kPluginPath);
+
+    ChildProcess& process() { return m_process; }
+    const std::filesystem::path& workDirectory() const { return m_directory.path(); }
+
+    // Waits for the host's "ready" line; false, with the host's standard error in the failure
+    // message of the caller's expectation, if it did not come.
+    bool waitUntilReady(std::chrono::milliseconds timeout = 10s);
+
+    // Writes one command and waits for its outcome: true once the host has confirmed it with
+    // `confirmation`, false when it reported it failed or said nothing in time.
+    bool command(const std::string& line, const std::string& confirmation, std::chrono::milliseconds timeout = 5s);
+
+    // The next packet printed, parsed; nothing if none came in time or the line was no JSON.
+    std::optional<nlohmann::json> nextPacket(std::chrono::milliseconds timeout = 5s);
+
+    // Log lines of this run's plugin, as written so far.
+    std::vector<std::string> logLines() const;
+
+    // Polls the log until a line matches; the line, or nothing after the timeout.
+    std::optional<std::string> waitForLog(
+        const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout = 10s) const;
+    std::optional<std::string> waitForLogText(const std::string& text, std::chrono::milliseconds timeout = 10s) const;
+
+    // Waits for the relay's bind of this ingest port (it binds 5 s after the engine started), and
+    // a little more, so that subscribers of the loopback endpoint have connected.
+    bool waitForRelay(int port, std::chrono::milliseconds timeout = 12s) const;
+
+    // Writes quit; the exit status, or nothing if the host did not end in time.
+    std::optional<int> quit(std::chrono::milliseconds timeout = 10s);
+
+private:
+    TempDirectory m_directory;
+    ChildProcess m_process;
+};
+
+} // namespace korvalith::test

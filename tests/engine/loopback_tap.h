@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+
+#include <zmq.hpp>
+
+namespace nx::vms_server_plugins::analytics::sample::test {
+
+/** A device agent's view of the loopback endpoint, and an appliance to prove the way there. */
+class LoopbackTap
+{
+public:
+    LoopbackTap();
+
+    /**
+     * Publishes probe messages to the ingest port, as an appliance does, until one of them comes
+     * out of the loopback endpoint unchanged. Several are sent because a new connection loses what
+     * is published before it is established.
+     */
+    bool relays(int port, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+private:
+    zmq::context_t m_context;
+    zmq::socket_t m_subscriber{m_context, zmq::socket_type::sub};
+    int m_probeCount = 0;
+};
+
+} // namespace nx::vms_server_plugins::analytics::sample::test

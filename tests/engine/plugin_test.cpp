@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <nx/sdk/ptr.h>
+#include <plugin/plugin.h>
+
+#include "manifest_json.h"
+#include "test_log.h"
+
+namespace nx::vms_server_plugins::analytics::sample::test {
+namespace {
+
+TEST(Plugin, ManifestDeclaresThePluginAndItsEngineSetting)
+{
+    TestLog log;
+    const auto plugin = nx::sdk::makePtr<Plugin>();
+    const auto manifest = plugin->manifest();
+    ASSERT_TRUE(manifest.isOk());
+
+    EXPECT_EQ(parsedManifest(manifest), nlohmann::json::parse(R"json(
+        {
+            "id": "korvalith.plugin",
+            "name": "Korvalith Ombix analytics plugin",
+            "description": "Korvalith Ombix analytics Plugin",
+            "version": "0.9.9",
+            "vendor": "korvalith.com",
+            "engineSettingsModel": {
+                "type": "Settings",
+                "items": [
+                    {
+                        "type": "GroupBox",
+                        "caption": "Engine settings",
+                        "items": [
+                            {
+                                "type": "SpinBox",
+                                "name": "ServicePort",
+                                "caption": "Service Port",
+                                "defaultValue": 9011,
+                                "minValue": 1024,
+                                "maxValue": 65535
+                            }
+                        ]
+                    }
+                ]
+            }
+        }
+    )json"));
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics::sample::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <zmq.hpp>
+
+namespace nx::vms_server_plugins::analytics::sample::test {
+
+/**
+ * Keeps an endpoint bound, so that the code under test finds it taken.
+ *
+ * It has a context of its own: closing that context waits until the listening socket is really
+ * gone, so that the endpoint is free as soon as release() returns.
+ */
+class PortHolder
+{
+public:
+    PortHolder() = default;
+    explicit PortHolder(const std::string& endpoint) { m_socket.bind(endpoint); }
+
+    /** Binds the endpoint; the failure, or nothing. */
+    std::optional<zmq::error_t> tryBind(const std::string& endpoint);
+
+    /** The port the socket listens on, as the system chose it for port 0. */
+    int port() const;
+
+    void release();
+
+private:
+    zmq::context_t m_context;
+    zmq::socket_t m_socket{m_context, zmq::socket_type::pub};
+};
+
+/** Whether the endpoint is free: nothing in this or another process listens on it. */
+bool canBind(const std::string& endpoint);
+
+} // namespace nx::vms_server_plugins::analytics::sample::test

@@ -1,0 +1,49 @@
+#include "appliance_publisher.h"
+
+namespace korvalith::tool {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lets the last messages leave after the final send; closing then waits at most this long.
+constexpr int kLingerMs = 2000;
+// XPUB hands up a subscription as a frame whose first byte is 1 (0 for an unsubscription).
+constexpr unsigned char kSubscribeByte = 1;
+
+} // namespace
+
+AppliancePublisher::AppliancePublisher(const std::string& endpoint):
+    // XPUB rather than PUB: the same to its peer, but it tells us when the peer has subscribed.
+    m_socket(m_context, zmq::socket_type::xpub)
+{
+    m_socket.set(zmq::sockopt::linger, kLingerMs);
+    m_socket.set(zmq::sockopt::xpub_nodrop, true);
+    m_socket.connect(endpoint);
+}
+
+bool AppliancePublisher::waitForSubscriber(std::chrono::duration<double> timeout)
+{
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+    for (auto now = Clock::now(); now < deadline; now = Clock::now())
+    {
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        zmq::pollitem_t item{m_socket.handle(), 0, ZMQ_POLLIN, 0};
+        if (zmq::poll(&item, 1, remaining) == 0)
+            continue;
+        zmq::message_t frame;
+        if (m_socket.recv(frame, zmq::recv_flags::dontwait) && frame.size() > 0
+            && *frame.data<unsigned char>() == kSubscribeByte)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppliancePublisher::send(std::string_view message)
+{
+    m_socket.send(zmq::buffer(message.data(), message.size()), zmq::send_flags::none);
+}
+
+} // namespace korvalith::tool

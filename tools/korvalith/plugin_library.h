@@ -1,0 +1,49 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <nx/sdk/entry_points.h>
+
+namespace korvalith::tool {
+
+// A plugin library could not be loaded, or lacks an entry point the server needs.
+class PluginLibraryError: public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One loaded plugin library, unloaded when the object goes. Every object that the library created
+// must be released before then: its code goes with it.
+class PluginLibrary
+{
+public:
+    // Throws PluginLibraryError when the library cannot be loaded or does not export createNxPlugin.
+    explicit PluginLibrary(std::string path);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    nx::sdk::CreateNxPluginFunc createNxPlugin() const { return m_createNxPlugin; }
+
+    // Null when the library does not export the function.
+    nx::sdk::NxSdkVersionFunc nxSdkVersion() const;
+    nx::sdk::NxLibContextFunc nxLibContext() const;
+
+private:
+    void* symbol(const char* name) const;
+
+    std::string m_path;
+    void* m_handle = nullptr;
+    nx::sdk::CreateNxPluginFunc m_createNxPlugin = nullptr;
+};
+
+// The plugin library of the build this tool belongs to: found from the tool's own executable,
+// not from the working directory (build/bin/korvalith loads build/lib/libkorvalith_analytics_plugin.so;
+// on Windows the DLL beside the executable, else the one in ../lib).
+std::string defaultPluginLibraryPath();
+
+} // namespace korvalith::tool
