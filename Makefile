@@ -81,3 +81,52 @@ soak: deps
 	@cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-rel -j$(JOBS) --target korvalith_soak
 	@build-rel/bin/korvalith_soak --minutes $(MINUTES) --work-dir build-rel/soak
+
+# Benchmarks of the message path, in release mode (build-bench/): the translation cost of one
+# message beside json::parse of it, end to end through the plugin beside a raw ZeroMQ relay,
+# idle cost, memory and stop times. Prints the table of every figure with its target and writes
+# bench/results.json and bench/latency.png; a run takes about five minutes.
+BENCH_PACKAGES := $(PACKAGES) libbenchmark-dev gnuplot-nox
+BENCH_TARGETS  := korvalith_analytics_plugin korvalith_bench_translation \
+                  korvalith_bench_delivery korvalith_bench_report
+
+.PHONY: bench
+
+bench:
+	@./scripts/install-packages $(BENCH_PACKAGES)
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVALITH_BUILD_BENCH=ON \
+	    -DKORVALITH_BUILD_TESTS=OFF -DKORVALITH_BUILD_TOOLS=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build build-bench -j$(JOBS) --target $(BENCH_TARGETS)
+	@bench/run-bench.sh build-bench
+
+# Windows: the plugin DLL and korvalith.exe cross-built for 64-bit Windows with Debian's MinGW-w64
+# (posix threads) in build-windows/, against an import library of the server's libzmq.dll; then
+# the binaries' exports and imports are checked (scripts/check-windows-binaries).
+WINDOWS_BUILD    := build-windows
+WINDOWS_PACKAGES := cmake make ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+                    libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev
+WINDOWS_TARGETS  := korvalith_analytics_plugin korvalith
+
+.PHONY: windows
+
+windows:
+	@./scripts/install-packages $(WINDOWS_PACKAGES)
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target $(WINDOWS_TARGETS)
+	@./scripts/check-windows-binaries $(WINDOWS_BUILD)
+
+# Archives to hand to an integrator, each with the plugin, the tool and INSTALL.txt:
+# build/korvalith_analytics_plugin-<version>-linux-<arch>.tar.gz, and the Windows zip in
+# build-windows/ when that build exists (`make windows`).
+.PHONY: package
+
+package: build
+	@cd $(BUILD) && cpack --config CPackConfig.cmake >/dev/null
+	@ls $(BUILD)/korvalith_analytics_plugin-*.tar.gz
+	@if [ -f $(WINDOWS_BUILD)/CPackConfig.cmake ]; then \
+	    cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target $(WINDOWS_TARGETS) && \
+	    ./scripts/check-windows-binaries $(WINDOWS_BUILD) >/dev/null && \
+	    (cd $(WINDOWS_BUILD) && cpack --config CPackConfig.cmake >/dev/null) && \
+	    ls $(WINDOWS_BUILD)/korvalith_analytics_plugin-*.zip; \
+	fi

@@ -1,5 +1,9 @@
 #include "engine.h"
 
+#include <exception>
+#include <string>
+
+#include <device_agent/device_agent.h>
 #include <nx/kit/debug.h>
 #include <nx/sdk/helpers/settings_response.h>
 
@@ -34,9 +38,20 @@ Engine::~Engine()
         m_thread.join();
 }
 
-Result<IDeviceAgent*> Engine::doObtainDeviceAgent(const IDeviceInfo* /*deviceInfo*/)
+Result<IDeviceAgent*> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
 {
-    return error(ErrorCode::notImplemented, "Device agents are not available yet");
+    // Whatever stops an agent from being built (its thread cannot start, memory runs out) is the
+    // server's error result for this camera, never an exception into the server.
+    try
+    {
+        return makePtr<DeviceAgent>(deviceInfo).releasePtr();
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT_WITH_PREFIX(printPrefix()) << "doObtainDeviceAgent: " << e.what();
+        return error(ErrorCode::internalError,
+            std::string("Unable to create the device agent: ") + e.what());
+    }
 }
 
 std::string Engine::manifestString() const

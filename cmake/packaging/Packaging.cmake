@@ -13,6 +13,23 @@ set(KORVALITH_TOOL_INSTALL_DIR "bin" CACHE STRING "Folder of the korvalith tool 
 
 if(WIN32)
     set(KORVALITH_PACKAGE_PLATFORM windows)
+    if(NOT DEFINED KORVALITH_ZMQ_DLL_NAME)
+        # vcpkg's or another build's ZeroMQ, whose DLL name has its toolset and version in it.
+        set(KORVALITH_ZMQ_DLL_NAME "the ZeroMQ DLL of the build (vcpkg: libzmq-mt-4_3_*.dll)")
+    endif()
+    if(MINGW)
+        set(KORVALITH_BUILD_TEXT "\
+Built with MinGW-w64 GCC ${CMAKE_CXX_COMPILER_VERSION}. The plugin and the tool carry their own
+C++ runtime: besides Windows' own DLLs they need only the ZeroMQ 4.3 DLL
+${KORVALITH_ZMQ_DLL_NAME}. GCC and Visual C++ lay out the C++ interfaces between
+server and plugin differently: a server built with Visual C++ needs the Visual
+C++ build of the plugin.")
+    else()
+        set(KORVALITH_BUILD_TEXT "\
+Built with ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}. Besides Windows' own DLLs and the
+Visual C++ runtime, the plugin and the tool need only the ZeroMQ 4.3 DLL
+${KORVALITH_ZMQ_DLL_NAME}.")
+    endif()
     set(KORVALITH_PLUGIN_FILE_NAME korvalith_analytics_plugin.dll)
     set(_korvalithPackageGenerator ZIP)
     set(_korvalithInstallText "${CMAKE_CURRENT_LIST_DIR}/INSTALL-windows.txt.in")

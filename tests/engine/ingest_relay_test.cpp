@@ -50,7 +50,9 @@ protected:
     {
         const auto settings = makePtr<nx::sdk::StringMap>();
         settings->setItem("ServicePort", text);
-        ASSERT_TRUE(engine->setSettings(settings.get()).isOk());
+        const auto result = engine->setSettings(settings.get());
+        const auto response = nx::sdk::toPtr(result.value()); //< the caller owns the response
+        ASSERT_TRUE(result.isOk());
     }
 
     void setEngineId(const char* id)

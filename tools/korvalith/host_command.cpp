@@ -58,12 +58,6 @@ void printPacket(const std::string& deviceId, const nx::sdk::analytics::IMetadat
     std::cout << (line + "\n") << std::flush;
 }
 
-std::int64_t wallClockUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 Settings engineSettingsOf(const HostOptions& options)
 {
     Settings settings;
@@ -75,12 +69,12 @@ Settings engineSettingsOf(const HostOptions& options)
 }
 
 // Ends on quit, a signal, or the end of --duration; the end of the input does not end it.
-void runCommands(PluginHost& host, const HostOptions& options)
+void runCommands(PluginHost& host, const HostOptions& options, const Settings& deviceSettings)
 {
     const StopSignal stopSignal;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options.durationS));
-    HostCommands commands(host, report);
+    HostCommands commands(host, deviceSettings, report);
     InputLines input(std::cin);
     for (;;)
     {
@@ -127,7 +121,7 @@ int runHost(const HostOptions& options)
     report("ready: " + std::to_string(host.deviceIds().size()) + " device agent(s), frames "
         + (framesOn ? "every " + std::to_string(interval.count()) + " ms" : std::string("off")));
 
-    runCommands(host, options);
+    runCommands(host, options, deviceSettings);
     return kExitSuccess;
 }
 
@@ -173,7 +167,7 @@ void addHostCommand(CLI::App& app)
         "Standard input takes one command per line:\n"
         "  settings ID KEY=VALUE...       deliver these settings to the agent of device ID\n"
         "  engine-settings KEY=VALUE...   deliver these settings to the engine\n"
-        "  add ID | remove ID             create | release the agent of device ID\n"
+        "  add ID | remove ID             create (with the --set settings) | release the agent of device ID\n"
         "  frames on | frames off         resume | pause the video frames\n"
         "  quit                           release agents, engine and plugin, and exit\n"
         "The end of standard input does not stop the host; --duration, quit, SIGINT or SIGTERM do.\n"
@@ -194,8 +188,8 @@ void addHostCommand(CLI::App& app)
             + std::string(kDefaultDeviceId))
         ->type_name("ID");
     command->add_option("--set", options->deviceSettings,
-            "Device agent setting, delivered as one map to every agent right after it is created "
-            "(repeatable); without any, the agents get no settings")
+            "Device agent setting, delivered as one map to every agent right after it is created, "
+            "also to those of `add` (repeatable); without any, the agents get no settings")
         ->type_name("KEY=VALUE")
         ->check(settingCheck());
     command->add_option("--frame-interval-ms", options->frameIntervalMs,

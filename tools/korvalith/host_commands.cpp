@@ -26,7 +26,7 @@ struct Command
     const char* usage; //< the arguments
     std::size_t minArguments;
     std::size_t maxArguments;
-    Outcome (*run)(PluginHost& host, const Words& arguments);
+    Outcome (*run)(PluginHost& host, const Settings& deviceSettings, const Words& arguments);
 };
 
 Settings settingsFrom(Words::const_iterator begin, Words::const_iterator end)
@@ -36,22 +36,28 @@ Settings settingsFrom(Words::const_iterator begin, Words::const_iterator end)
 
 const Command kCommands[] = {
     {"settings", "ID KEY=VALUE...", 1, SIZE_MAX,
-        [](PluginHost& host, const Words& a)
+        [](PluginHost& host, const Settings&, const Words& a)
         {
             const bool done = host.setDeviceSettings(a[0], settingsFrom(a.begin() + 1, a.end()));
             return Outcome{done, "settings delivered to " + a[0]};
         }},
     {"engine-settings", "KEY=VALUE...", 0, SIZE_MAX,
-        [](PluginHost& host, const Words& a)
+        [](PluginHost& host, const Settings&, const Words& a)
         {
             return Outcome{host.setEngineSettings(settingsFrom(a.begin(), a.end())), "engine settings delivered"};
         }},
     {"add", "ID", 1, 1,
-        [](PluginHost& host, const Words& a) { return Outcome{host.addDevice(a[0]), "added " + a[0]}; }},
+        [](PluginHost& host, const Settings& deviceSettings, const Words& a)
+        {
+            return Outcome{host.addDevice(a[0], deviceSettings), "added " + a[0]};
+        }},
     {"remove", "ID", 1, 1,
-        [](PluginHost& host, const Words& a) { return Outcome{host.removeDevice(a[0]), "removed " + a[0]}; }},
+        [](PluginHost& host, const Settings&, const Words& a)
+        {
+            return Outcome{host.removeDevice(a[0]), "removed " + a[0]};
+        }},
     {"frames", "on|off", 1, 1,
-        [](PluginHost& host, const Words& a)
+        [](PluginHost& host, const Settings&, const Words& a)
         {
             if (a[0] != "on" && a[0] != "off")
                 throw std::invalid_argument("expected on or off, not '" + a[0] + "'");
@@ -70,7 +76,8 @@ Words splitWords(const std::string& line)
 
 } // namespace
 
-HostCommands::HostCommands(PluginHost& host, HostOutput::Reporter report): m_host(host), m_report(std::move(report))
+HostCommands::HostCommands(PluginHost& host, Settings deviceSettings, HostOutput::Reporter report):
+    m_host(host), m_deviceSettings(std::move(deviceSettings)), m_report(std::move(report))
 {
 }
 
@@ -97,7 +104,7 @@ HostCommands::Outcome HostCommands::run(const std::string& line)
     }
     try
     {
-        const auto outcome = command->run(m_host, arguments);
+        const auto outcome = command->run(m_host, m_deviceSettings, arguments);
         m_report(outcome.done ? outcome.confirmation : "failed: " + line);
         return outcome.done ? Outcome::done : Outcome::failed;
     }

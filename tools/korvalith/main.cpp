@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "check_command.h"
+#include "demo_command.h"
 #include "exit_status.h"
 #include "host_command.h"
 #include "manifests_command.h"
@@ -15,6 +17,8 @@ using AddCommand = void (*)(CLI::App&);
 
 // Each subcommand registers its options and its callback on the app.
 constexpr AddCommand kCommands[] = {
+    korvalith::tool::addCheckCommand,
+    korvalith::tool::addDemoCommand,
     korvalith::tool::addHostCommand,
     korvalith::tool::addManifestsCommand,
     korvalith::tool::addSendCommand,

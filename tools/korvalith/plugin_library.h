@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <nx/sdk/entry_points.h>
 
 namespace korvalith::tool {
+
+class SharedLibrary;
 
 // A plugin library could not be loaded, or lacks an entry point the server needs.
 class PluginLibraryError: public std::runtime_error
@@ -34,16 +37,15 @@ public:
     nx::sdk::NxLibContextFunc nxLibContext() const;
 
 private:
-    void* symbol(const char* name) const;
-
     std::string m_path;
-    void* m_handle = nullptr;
+    std::unique_ptr<const SharedLibrary> m_library;
     nx::sdk::CreateNxPluginFunc m_createNxPlugin = nullptr;
 };
 
-// The plugin library of the build this tool belongs to: found from the tool's own executable,
-// not from the working directory (build/bin/korvalith loads build/lib/libkorvalith_analytics_plugin.so;
-// on Windows the DLL beside the executable, else the one in ../lib).
+// The plugin library of the build or the installation this tool belongs to: found from the tool's
+// own executable, not from the working directory (build/bin/korvalith loads
+// build/lib/libkorvalith_analytics_plugin.so, build-windows/bin/korvalith.exe the DLL beside it,
+// an installed bin/korvalith the one in ../plugins/korvalith_analytics_plugin).
 std::string defaultPluginLibraryPath();
 
 } // namespace korvalith::tool

@@ -5,6 +5,12 @@
 
 namespace korvalith::tool {
 
+std::int64_t wallClockUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 VideoFrameClock::VideoFrameClock(
     std::chrono::milliseconds interval, std::int64_t firstTimestampUs, bool running, Tick tick)
     :

@@ -9,6 +9,9 @@
 
 namespace korvalith::tool {
 
+// The time on the wall clock in microseconds since the epoch: what a camera stamps on its frames.
+std::int64_t wallClockUs();
+
 // Plays a camera's frame rate: on a thread of its own, a tick is due every interval from the
 // start, and the n-th tick that runs (n from 0) carries the timestamp first + n * interval. While
 // paused the due ticks are skipped; a tick that comes late by a whole interval or more is skipped

@@ -1,5 +1,7 @@
 #include "korvalith_runs.h"
 
+#include "appliance_messages.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -109,6 +111,35 @@ std::optional<nlohmann::json> HostRun::nextPacket(std::chrono::milliseconds time
     if (packet.is_discarded())
         return std::nullopt;
     return packet;
+}
+
+std::map<std::string, std::vector<nlohmann::json>> HostRun::packetsByDevice(
+    std::size_t count, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::map<std::string, std::vector<nlohmann::json>> packets;
+    for (std::size_t received = 0; received < count; ++received)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto packet = left.count() > 0 ? nextPacket(left) : std::nullopt;
+        if (!packet)
+            break;
+        packets[packet->value("device", std::string())].push_back(*packet);
+    }
+    return packets;
+}
+
+std::vector<std::string> HostRun::agentLogLines(const std::string& deviceId) const
+{
+    const std::string prefix = agentLogPrefix(deviceId);
+    std::vector<std::string> lines;
+    for (auto& line: logLines())
+    {
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 std::vector<std::string> HostRun::logLines() const

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,8 +54,16 @@ public:
     // The next packet printed, parsed; nothing if none came in time or the line was no JSON.
     std::optional<nlohmann::json> nextPacket(std::chrono::milliseconds timeout = 5s);
 
+    // The next `count` packets, or as many as came within the timeout, by device id in the order
+    // printed.
+    std::map<std::string, std::vector<nlohmann::json>> packetsByDevice(
+        std::size_t count, std::chrono::milliseconds timeout = 10s);
+
     // Log lines of this run's plugin, as written so far.
     std::vector<std::string> logLines() const;
+
+    // The log lines of one device agent: those that begin with its print prefix.
+    std::vector<std::string> agentLogLines(const std::string& deviceId) const;
 
     // Polls the log until a line matches; the line, or nothing after the timeout.
     std::optional<std::string> waitForLog(

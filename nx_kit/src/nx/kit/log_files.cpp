@@ -67,7 +67,11 @@ void LogFiles::rotate() const
 
 void LogFiles::open()
 {
-    m_file.open(filePath(0), std::ios::out | std::ios::trunc);
+    // Binary, so that a line is the same bytes on every platform: its text and one '\n', which a
+    // Windows text stream would widen. Other processes may read and write the file while it is
+    // open: POSIX never locks it, and the Windows C runtimes (MSVC's and the MinGW one's) open
+    // streams with the share mode deny-none.
+    m_file.open(filePath(0), std::ios::out | std::ios::trunc | std::ios::binary);
 }
 
 } // namespace nx::kit

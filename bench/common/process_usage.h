@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvalith::bench {
+
+/** User plus system CPU time of the whole process (every thread), in seconds. */
+double processCpuSeconds();
+
+/** Resident memory of the process, in KiB. */
+std::int64_t residentKib();
+
+/**
+ * Whether something listens on the TCP port of 127.0.0.1. Asked by connecting, never by binding,
+ * so that the question cannot take the port away from a listener that is just starting.
+ */
+bool loopbackPortListening(int port);
+
+/** A TCP port of 127.0.0.1 that the system had free a moment ago. */
+int freeLoopbackPort();
+
+} // namespace korvalith::bench

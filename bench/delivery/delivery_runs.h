@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <common/rate_search.h>
+
+namespace korvalith::bench {
+
+struct ThroughputOptions
+{
+    std::string libraryPath;
+    std::string messagePath; //< one appliance message, as sent to every camera
+    std::vector<int> cameraCounts{1, 16, 64};
+    double latencyRate = 2000;
+    double latencySeconds = 2;
+    std::size_t memoryMessages = 0; //< through the plugin, at the largest camera count
+    RateSearchOptions search;
+    std::string outPath;
+};
+
+struct IdleOptions
+{
+    std::string libraryPath;
+    std::string messagePath;
+    int agents = 64;
+    double seconds = 10;
+    double baselineSeconds = 5;
+    int removalSamples = 8;
+    std::string outPath;
+};
+
+/**
+ * Loss-free rate and latency at each camera count through the plugin and through the raw relay,
+ * side by side in one process, their trials taking turns; then the plugin's memory run.
+ */
+void runThroughput(const ThroughputOptions& options);
+
+/** CPU of idle agents with the relay up and absent, resident memory per agent, stop times. */
+void runIdle(const IdleOptions& options);
+
+/** The first line of the file; throws std::runtime_error when there is none. */
+std::string readMessage(const std::string& path);
+
+/** Waits until no engine holds the loopback endpoint; throws std::runtime_error if one stays. */
+void requireLoopbackEndpointFree(double timeoutS);
+
+/** Writes the JSON text to the file; throws std::runtime_error when it cannot. */
+void writeJsonFile(const std::string& path, const std::string& text);
+
+} // namespace korvalith::bench

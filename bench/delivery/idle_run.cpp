@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include <common/bench_message.h>
+#include <common/clock.h>
+#include <common/delivery_recorder.h>
+#include <common/paced_publisher.h>
+#include <common/process_usage.h>
+
+#include "delivery_runs.h"
+#include "plugin_topology.h"
+
+namespace korvalith::bench {
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr double kRelayBindTimeoutS = 15;
+constexpr double kCameraWaitS = 30;
+constexpr auto kSettleTime = 2s;
+/** Lets the agents see their connections drop before the reconnecting is measured. */
+constexpr auto kRelayGoneTime = 1s;
+constexpr auto kBindPoll = 5ms;
+
+void sleepFor(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+/** CPU time of the process over the window, in % of one core. */
+double cpuPercentOver(double seconds)
+{
+    const double start = processCpuSeconds();
+    sleepFor(seconds);
+    return (processCpuSeconds() - start) / seconds * 100.0;
+}
+
+/** Waits for the relay's ingest binding; returns when it was seen. */
+Clock::time_point waitForRelay(int servicePort)
+{
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(kRelayBindTimeoutS));
+    while (!loopbackPortListening(servicePort))
+    {
+        if (Clock::now() > deadline)
+            throw std::runtime_error("the engine's relay did not bind its ingest port");
+        std::this_thread::sleep_for(kBindPoll);
+    }
+    return Clock::now();
+}
+
+} // namespace
+
+void runIdle(const IdleOptions& options)
+{
+    const std::string sample = readMessage(options.messagePath);
+    std::vector<StampedMessage> messages;
+    for (int camera = 0; camera < options.agents; ++camera)
+        messages.emplace_back(sample, cameraId(camera));
+    DeliveryRecorder recorder(1, options.agents);
+
+    requireLoopbackEndpointFree(120);
+    PluginTopology topology(options.libraryPath, recorder);
+    PacedPublisher publisher(topology.ingestEndpoint(), std::move(messages));
+    waitForRelay(topology.servicePort());
+
+    json result = {{"agents", options.agents}, {"seconds", options.seconds}};
+
+    // What the process costs without agents: the host, the publisher, the engine's idle relay.
+    const double baselinePercent = cpuPercentOver(options.baselineSeconds);
+    const std::int64_t rssEngine = residentKib();
+    result["baseline_cpu_pct"] = baselinePercent;
+    result["rss_engine_kib"] = rssEngine;
+
+    topology.setCameraCount(options.agents);
+    if (!waitForCameras(publisher, recorder, options.agents, kCameraWaitS))
+        throw std::runtime_error("the agents did not connect");
+    std::this_thread::sleep_for(kSettleTime);
+    const std::int64_t rssAgents = residentKib();
+    result["rss_agents_kib"] = rssAgents;
+    result["rss_per_agent_kib"] = double(rssAgents - rssEngine) / options.agents;
+
+    result["idle_relay_up_pct"] = cpuPercentOver(options.seconds) - baselinePercent;
+
+    result["engine_release_s"] = topology.releaseEngine();
+    std::this_thread::sleep_for(kRelayGoneTime);
+    result["idle_relay_absent_pct"] = cpuPercentOver(options.seconds) - baselinePercent;
+
+    // The relay comes back: how long until every agent is served again.
+    topology.createEngine();
+    const auto bound = waitForRelay(topology.servicePort());
+    if (!waitForCameras(publisher, recorder, options.agents, kCameraWaitS))
+        throw std::runtime_error("the agents did not reconnect");
+    result["reconnect_after_relay_returns_s"] =
+        std::chrono::duration<double>(Clock::now() - bound).count();
+
+    std::vector<double> removals;
+    for (int i = 0; i < options.removalSamples && topology.cameraCount() > 0; ++i)
+        removals.push_back(topology.removeAgent());
+    result["agent_removal_s"] = {
+        {"samples", removals},
+        {"mean", removals.empty() ? 0.0
+            : std::accumulate(removals.begin(), removals.end(), 0.0) / double(removals.size())},
+        {"max", removals.empty() ? 0.0 : *std::max_element(removals.begin(), removals.end())},
+    };
+    const int remaining = topology.cameraCount();
+    result["remove_remaining_in_parallel"] = {
+        {"agents", remaining}, {"seconds", topology.removeAllAgents()}};
+    result["engine_release_with_no_agents_s"] = topology.releaseEngine();
+
+    std::cerr << "bench: idle agents: relay up " << result["idle_relay_up_pct"].get<double>()
+        << " %, relay absent " << result["idle_relay_absent_pct"].get<double>() << " %, "
+        << result["rss_per_agent_kib"].get<double>() << " KiB per agent" << std::endl;
+    writeJsonFile(options.outPath, result.dump(2));
+}
+
+} // namespace korvalith::bench

@@ -1,0 +1,108 @@
+#include "raw_relay_topology.h"
+
+#include <nlohmann/json.hpp>
+
+#include <common/bench_message.h>
+#include <common/clock.h>
+
+namespace korvalith::bench {
+
+namespace {
+
+constexpr const char* kAnyLoopbackPort = "tcp://127.0.0.1:*";
+constexpr auto kPollTimeout = std::chrono::milliseconds(1000);
+// As the plugin's relay has them.
+constexpr int kLoopbackSendHighWaterMark = 1000;
+constexpr int kLinger = 0;
+
+} // namespace
+
+RawRelayTopology::RawRelayTopology(DeliveryRecorder& recorder, std::size_t markerOffset,
+    ReceiverWork work)
+    :
+    m_recorder(recorder),
+    m_markerOffset(markerOffset),
+    m_work(work),
+    m_ingest(m_relayContext, zmq::socket_type::sub),
+    m_loopback(m_relayContext, zmq::socket_type::pub)
+{
+    m_ingest.set(zmq::sockopt::linger, kLinger);
+    m_ingest.bind(kAnyLoopbackPort);
+    m_ingestEndpoint = m_ingest.get(zmq::sockopt::last_endpoint);
+    m_ingest.set(zmq::sockopt::subscribe, "");
+
+    m_loopback.set(zmq::sockopt::linger, kLinger);
+    m_loopback.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
+    m_loopback.bind(kAnyLoopbackPort);
+    m_loopbackEndpoint = m_loopback.get(zmq::sockopt::last_endpoint);
+
+    // The sockets pass to the forwarding thread here, and only it uses them from now on.
+    m_forwarder = std::thread([this] { forward(); });
+}
+
+RawRelayTopology::~RawRelayTopology()
+{
+    m_stopRequested = true;
+    for (auto& receiver: m_receivers)
+        receiver.join();
+    m_forwarder.join();
+}
+
+void RawRelayTopology::setCameraCount(int count)
+{
+    for (int camera = int(m_receivers.size()); camera < count; ++camera)
+        m_receivers.emplace_back([this, camera] { receive(camera); });
+}
+
+void RawRelayTopology::forward()
+{
+    while (!m_stopRequested)
+    {
+        zmq::pollitem_t item{m_ingest.handle(), 0, ZMQ_POLLIN, 0};
+        zmq::poll(&item, 1, kPollTimeout);
+        if ((item.revents & ZMQ_POLLIN) == 0)
+            continue;
+        zmq::message_t message;
+        (void) m_ingest.recv(message, zmq::recv_flags::none);
+        (void) m_loopback.send(message, zmq::send_flags::dontwait);
+    }
+    m_ingest.close();
+    m_loopback.close();
+}
+
+void RawRelayTopology::receive(int camera)
+{
+    zmq::context_t context;
+    zmq::socket_t socket(context, zmq::socket_type::sub);
+    socket.set(zmq::sockopt::linger, kLinger);
+    socket.connect(m_loopbackEndpoint);
+    socket.set(zmq::sockopt::subscribe, subscriptionPrefix(cameraId(camera)));
+
+    while (!m_stopRequested)
+    {
+        zmq::message_t message;
+        zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
+        zmq::poll(&item, 1, kPollTimeout);
+        if ((item.revents & ZMQ_POLLIN) == 0)
+            continue;
+        (void) socket.recv(message, zmq::recv_flags::none);
+        // Kept until the time is recorded: the agent, too, takes the time before its parsed
+        // message goes.
+        nlohmann::json parsed;
+        if (m_work == ReceiverWork::parse)
+        {
+            parsed = nlohmann::json::parse(message.to_string_view(), nullptr, /*allow_exceptions*/ false);
+            if (parsed.is_discarded())
+                continue;
+        }
+        const std::int64_t receivedNs = nowNs();
+        if (message.size() < m_markerOffset + kMarkerLength)
+            continue;
+        const auto marker = readMarker(std::string_view(
+            static_cast<const char*>(message.data()) + m_markerOffset, kMarkerLength));
+        if (marker)
+            m_recorder.recordReceive(*marker, receivedNs);
+    }
+}
+
+} // namespace korvalith::bench

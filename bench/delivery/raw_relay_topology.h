@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zmq.hpp>
+
+#include <common/delivery_recorder.h>
+
+#include "topology.h"
+
+namespace korvalith::bench {
+
+/**
+ * The floor of the message path: the same sockets and threads as the plugin (a subscriber bound
+ * for the appliances, a forwarding thread, a loopback publisher, one subscriber with its own
+ * context and thread per camera, filtering by the camera's prefix, polls of 1000 ms), but no
+ * parsing: a receiver reads the marker at its known place and records the time. It binds ports
+ * the system picks, never the plugin's fixed loopback endpoint.
+ *
+ * With `ReceiverWork::parse` each receiver parses the message with json::parse before it takes
+ * the time: the floor of the plugin's latency as the agent's thread meets it, caches and all.
+ */
+class RawRelayTopology final: public Topology
+{
+public:
+    enum class ReceiverWork { none, parse };
+
+    /** `markerOffset`: where the marker sits in every message. */
+    RawRelayTopology(DeliveryRecorder& recorder, std::size_t markerOffset,
+        ReceiverWork work = ReceiverWork::none);
+    ~RawRelayTopology() override;
+
+    std::string ingestEndpoint() const override { return m_ingestEndpoint; }
+    void setCameraCount(int count) override;
+
+private:
+    void forward();
+    void receive(int camera);
+
+    DeliveryRecorder& m_recorder;
+    const std::size_t m_markerOffset;
+    const ReceiverWork m_work;
+    std::atomic<bool> m_stopRequested{false};
+
+    zmq::context_t m_relayContext;
+    zmq::socket_t m_ingest;
+    zmq::socket_t m_loopback;
+    std::string m_ingestEndpoint;
+    std::string m_loopbackEndpoint;
+
+    std::thread m_forwarder;
+    std::vector<std::thread> m_receivers;
+};
+
+} // namespace korvalith::bench

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace korvalith::bench {
+
+/** Handling and parse time of one message of the translation set, in microseconds. */
+struct TranslationCost
+{
+    std::string kind;
+    std::string origin; //< file:line of the sample
+    std::size_t bytes = 0;
+    double handleUs = 0;
+    double parseUs = 0;
+};
+
+/** One rate of a delivery run: a trial of the rate search, or the latency run. */
+struct RatePoint
+{
+    double rate = 0;
+    double p50Us = 0;
+    double p99Us = 0;
+    bool keptUp = false;
+};
+
+/** The figures of one topology at one camera count. */
+struct DeliveryFigures
+{
+    int cameras = 0;
+    double lossFreeRate = 0;
+    double latencyRate = 0;
+    RatePoint latency; //< the run at the fixed latency rate
+    double rssPerAddedCameraKib = 0;
+    std::vector<RatePoint> trials; //< in the order they ran
+};
+
+/** What the benchmark programs of one run wrote, read back for the report. */
+struct BenchInputs
+{
+    std::vector<TranslationCost> translation; //< in the order of the set
+    std::vector<DeliveryFigures> plugin;
+    std::vector<DeliveryFigures> rawRelay;
+    /** Latency only: the raw relay whose receivers parse each message before taking the time. */
+    std::vector<DeliveryFigures> rawRelayParse;
+    nlohmann::json pluginMemory; //< the memory run through the plugin
+    nlohmann::json idle; //< idle agents: CPU, memory, stop times
+    /** The documents as read, kept whole for results.json. */
+    std::map<std::string, nlohmann::json> documents;
+};
+
+struct InputPaths
+{
+    std::string translation; //< Google Benchmark's JSON output
+    std::string selection; //< selection.json of the translation benchmark
+    std::string delivery; //< the plugin and the raw relay side by side
+    std::string idle;
+};
+
+/** Reads every input; throws std::runtime_error naming the file that is missing or malformed. */
+BenchInputs readInputs(const InputPaths& paths);
+
+/** The delivery figures at this camera count; throws std::runtime_error if the run has none. */
+const DeliveryFigures& atCameras(const std::vector<DeliveryFigures>& runs, int cameras);
+
+/** The translation cost of this kind; throws std::runtime_error if the set has none. */
+const TranslationCost& ofKind(const std::vector<TranslationCost>& costs, const std::string& kind);
+
+} // namespace korvalith::bench

@@ -1,0 +1,282 @@
+#include "figures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace korvalith::bench {
+
+namespace {
+
+using nlohmann::json;
+
+// The targets of the message path, each a bound on a figure or on a ratio of two figures of the
+// same run, so that the speed of the machine cancels out.
+constexpr double kHandlingToParseMax = 1.3;
+const std::set<std::string> kHandlingTargetKinds{"event", "meta"};
+/** The kind of message that the delivery runs send, whose parse time bounds the latency. */
+constexpr const char* kDeliveredKind = "event";
+constexpr double kRateToRawMin = 0.8;
+const std::set<int> kRateTargetCameras{16, 64};
+constexpr double kLatencyParseAllowance = 1.5;
+constexpr double kIdleRelayUpPctMax = 0.5;
+constexpr double kIdleRelayAbsentPctMax = 1.0;
+/** A reconnect that backs off to about a second, plus the probe's round trip. */
+constexpr double kReconnectSMax = 1.5;
+constexpr double kRssPerAgentKibMax = 512;
+/** Flat: a leak of 10 bytes per message would pass it over the memory run. */
+constexpr double kRssGrowthKibMax = 1024;
+/** The subscription loop and the relay look at their stop flags once per poll of 1000 ms. */
+constexpr double kStopSMax = 1.2;
+
+const char* const kTranslationSection = "Translation of one message (median of repetitions)";
+const char* const kDeliverySection = "End to end through the plugin beside the raw relay";
+const char* const kIdleSection = "Idle agents";
+const char* const kMemorySection = "Memory";
+const char* const kStopSection = "Stop";
+
+class FigureList
+{
+public:
+    void section(std::string name) { m_section = std::move(name); }
+
+    void add(std::string name, std::string label, std::string unit, double value,
+        std::optional<Target> target = std::nullopt, std::string note = {})
+    {
+        m_figures.push_back({m_section, std::move(name), std::move(label), std::move(unit), value,
+            std::move(target), std::move(note)});
+    }
+
+    std::vector<Figure> take() { return std::move(m_figures); }
+
+private:
+    std::string m_section;
+    std::vector<Figure> m_figures;
+};
+
+std::optional<Target> atMost(double limit) { return Target{"<=", limit}; }
+std::optional<Target> atLeast(double limit) { return Target{">=", limit}; }
+
+double ratio(double value, double reference)
+{
+    return reference > 0 ? value / reference : 0;
+}
+
+void addTranslation(FigureList& list, const BenchInputs& inputs)
+{
+    list.section(kTranslationSection);
+    for (const auto& cost: inputs.translation)
+    {
+        const std::string key = "translation." + cost.kind + ".";
+        const std::string label = cost.kind + " (" + std::to_string(cost.bytes) + " B): ";
+        list.add(key + "handle_us", label + "whole handling", "us", cost.handleUs);
+        list.add(key + "parse_us", label + "json::parse alone", "us", cost.parseUs);
+        list.add(key + "ratio", label + "handling / parse", "x", ratio(cost.handleUs, cost.parseUs),
+            kHandlingTargetKinds.count(cost.kind) ? atMost(kHandlingToParseMax) : std::nullopt);
+    }
+}
+
+/** Where the latency goes: the parse as the receiving thread meets it, and the rest. */
+std::string latencyNote(const DeliveryFigures& raw, const DeliveryFigures& rawParse,
+    const DeliveryFigures& plugin, double benchmarkParseUs)
+{
+    const double inSituParseUs = rawParse.latency.p50Us - raw.latency.p50Us;
+    char note[400];
+    std::snprintf(note, sizeof(note),
+        "on the receiving thread json::parse alone adds %.1f us to the raw relay's p50, %.1f x its "
+        "%.1f us in the benchmark; the plugin's p50 minus that of a receiver that only parses: "
+        "%+.1f us",
+        inSituParseUs, ratio(inSituParseUs, benchmarkParseUs), benchmarkParseUs,
+        plugin.latency.p50Us - rawParse.latency.p50Us);
+    return note;
+}
+
+void addDelivery(FigureList& list, const BenchInputs& inputs)
+{
+    list.section(kDeliverySection);
+    const double parseUs = ofKind(inputs.translation, kDeliveredKind).parseUs;
+    for (const auto& plugin: inputs.plugin)
+    {
+        const DeliveryFigures& raw = atCameras(inputs.rawRelay, plugin.cameras);
+        const DeliveryFigures& rawParse = atCameras(inputs.rawRelayParse, plugin.cameras);
+        const std::string key = "e2e.cameras_" + std::to_string(plugin.cameras) + ".";
+        const std::string label =
+            std::to_string(plugin.cameras) + (plugin.cameras == 1 ? " camera: " : " cameras: ");
+        const std::string at = " at " + std::to_string(long(plugin.latencyRate)) + " msgs/s";
+
+        list.add(key + "raw.loss_free_rate", label + "raw relay loss-free rate", "msgs/s",
+            raw.lossFreeRate);
+        list.add(key + "plugin.loss_free_rate", label + "plugin loss-free rate", "msgs/s",
+            plugin.lossFreeRate);
+        list.add(key + "rate_ratio", label + "plugin / raw relay rate", "x",
+            ratio(plugin.lossFreeRate, raw.lossFreeRate),
+            kRateTargetCameras.count(plugin.cameras) ? atLeast(kRateToRawMin) : std::nullopt);
+        list.add(key + "raw.p50_us", label + "raw relay p50" + at, "us", raw.latency.p50Us);
+        list.add(key + "raw_parse.p50_us", label + "raw relay, receiver parses, p50" + at, "us",
+            rawParse.latency.p50Us);
+        list.add(key + "plugin.p50_us", label + "plugin p50" + at + " (raw + 1.5 x parse)", "us",
+            plugin.latency.p50Us, atMost(raw.latency.p50Us + kLatencyParseAllowance * parseUs),
+            latencyNote(raw, rawParse, plugin, parseUs));
+        list.add(key + "plugin_beyond_parse_us", label + "plugin p50 - raw relay with parse p50",
+            "us", plugin.latency.p50Us - rawParse.latency.p50Us);
+        list.add(key + "raw.p99_us", label + "raw relay p99" + at, "us", raw.latency.p99Us);
+        list.add(key + "plugin.p99_us", label + "plugin p99" + at, "us", plugin.latency.p99Us);
+    }
+}
+
+void addIdle(FigureList& list, const json& idle)
+{
+    const std::string agents = std::to_string(idle.at("agents").get<int>()) + " agents";
+    const std::string over = " over " + std::to_string(long(idle.at("seconds").get<double>())) + " s";
+    list.section(kIdleSection);
+    list.add("idle.baseline_cpu_pct", "host and idle engine without agents", "% core",
+        idle.at("baseline_cpu_pct").get<double>());
+    list.add("idle.relay_up_cpu_pct", agents + ", relay up" + over, "% core",
+        idle.at("idle_relay_up_pct").get<double>(), atMost(kIdleRelayUpPctMax));
+    list.add("idle.relay_absent_cpu_pct", agents + ", relay absent" + over, "% core",
+        idle.at("idle_relay_absent_pct").get<double>(), atMost(kIdleRelayAbsentPctMax));
+    list.add("idle.reconnect_s", agents + " served again after the relay binds", "s",
+        idle.at("reconnect_after_relay_returns_s").get<double>(), atMost(kReconnectSMax));
+}
+
+void addMemory(FigureList& list, const BenchInputs& inputs)
+{
+    const json& idle = inputs.idle;
+    const json& memory = inputs.pluginMemory;
+    const auto& series = memory.at("rss_series_kib");
+    const double warm = series.empty() ? 0 : series.front().get<double>();
+    const double last = series.empty() ? 0 : series.back().get<double>();
+    const std::string messages = std::to_string(memory.at("messages").get<long>());
+
+    list.section(kMemorySection);
+    list.add("memory.rss_engine_kib", "resident, engine without agents", "KiB",
+        idle.at("rss_engine_kib").get<double>());
+    list.add("memory.rss_per_agent_kib",
+        "resident per idle agent at " + std::to_string(idle.at("agents").get<int>()) + " agents",
+        "KiB", idle.at("rss_per_agent_kib").get<double>(), atMost(kRssPerAgentKibMax));
+    list.add("memory.rss_before_kib", "resident before " + messages + " messages", "KiB",
+        memory.at("rss_before_kib").get<double>());
+    list.add("memory.rss_after_kib", "resident after " + messages + " messages", "KiB",
+        memory.at("rss_after_kib").get<double>());
+    list.add("memory.growth_after_warmup_kib", "growth after the first tenth (warm-up)", "KiB",
+        last - warm, atMost(kRssGrowthKibMax));
+}
+
+void addStop(FigureList& list, const json& idle)
+{
+    const json& removal = idle.at("agent_removal_s");
+    const json& parallel = idle.at("remove_remaining_in_parallel");
+    list.section(kStopSection);
+    list.add("stop.agent_removal_mean_s",
+        "agent removal, mean of " + std::to_string(removal.at("samples").size()), "s",
+        removal.at("mean").get<double>());
+    list.add("stop.agent_removal_max_s", "agent removal, slowest", "s",
+        removal.at("max").get<double>(), atMost(kStopSMax));
+    list.add("stop.remove_parallel_s",
+        std::to_string(parallel.at("agents").get<int>()) + " agents removed in parallel", "s",
+        parallel.at("seconds").get<double>(), atMost(kStopSMax));
+    list.add("stop.engine_release_s", "engine release, agents connected", "s",
+        idle.at("engine_release_s").get<double>(), atMost(kStopSMax));
+    list.add("stop.engine_release_no_agents_s", "engine release, no agents", "s",
+        idle.at("engine_release_with_no_agents_s").get<double>(), atMost(kStopSMax));
+}
+
+std::string formatNumber(double value)
+{
+    char text[32];
+    const double magnitude = value < 0 ? -value : value;
+    std::snprintf(text, sizeof(text), magnitude >= 1000 ? "%.0f" : magnitude >= 10 ? "%.1f"
+        : "%.3f", value);
+    return text;
+}
+
+} // namespace
+
+bool Figure::met() const
+{
+    if (!target)
+        return true;
+    return target->op == "<=" ? value <= target->limit : value >= target->limit;
+}
+
+std::vector<Figure> collectFigures(const BenchInputs& inputs)
+{
+    FigureList list;
+    addTranslation(list, inputs);
+    addDelivery(list, inputs);
+    addIdle(list, inputs.idle);
+    addMemory(list, inputs);
+    addStop(list, inputs.idle);
+    return list.take();
+}
+
+std::string formatTable(const std::vector<Figure>& figures)
+{
+    std::size_t labelWidth = 0;
+    for (const auto& figure: figures)
+        labelWidth = std::max(labelWidth, figure.label.size());
+
+    std::string table;
+    char line[512];
+    std::snprintf(line, sizeof(line), "%-*s  %10s  %-7s %-14s %s\n", int(labelWidth + 2), "Figure",
+        "Value", "Unit", "Target", "Met");
+    table += line;
+    std::string section;
+    int met = 0;
+    int targets = 0;
+    for (const auto& figure: figures)
+    {
+        if (figure.section != section)
+        {
+            section = figure.section;
+            table += section + "\n";
+        }
+        const std::string target =
+            figure.target ? figure.target->op + " " + formatNumber(figure.target->limit) : "";
+        const char* verdict = figure.target ? (figure.met() ? "yes" : "NO") : "";
+        std::snprintf(line, sizeof(line), "  %-*s  %10s  %-7s %-14s %s\n", int(labelWidth),
+            figure.label.c_str(), formatNumber(figure.value).c_str(), figure.unit.c_str(),
+            target.c_str(), verdict);
+        table += line;
+        if (!figure.met() && !figure.note.empty())
+            table += "      note: " + figure.note + "\n";
+        if (figure.target)
+        {
+            ++targets;
+            met += figure.met() ? 1 : 0;
+        }
+    }
+    table += "Targets met: " + std::to_string(met) + " of " + std::to_string(targets) + "\n";
+    return table;
+}
+
+json resultsDocument(const std::vector<Figure>& figures, const BenchInputs& inputs)
+{
+    json figureList = json::array();
+    json targets = json::array();
+    for (const auto& figure: figures)
+    {
+        figureList.push_back({{"name", figure.name}, {"label", figure.label},
+            {"value", figure.value}, {"unit", figure.unit}});
+        if (figure.target)
+        {
+            json target = {{"name", figure.name}, {"value", figure.value},
+                {"op", figure.target->op}, {"limit", figure.target->limit},
+                {"met", figure.met()}};
+            if (!figure.met() && !figure.note.empty())
+                target["note"] = figure.note;
+            targets.push_back(target);
+        }
+    }
+    json translation = json::array();
+    for (const auto& cost: inputs.translation)
+    {
+        translation.push_back({{"kind", cost.kind}, {"origin", cost.origin},
+            {"bytes", cost.bytes}, {"handle_us", cost.handleUs}, {"parse_us", cost.parseUs}});
+    }
+    json runs = inputs.documents;
+    runs["translation"] = translation;
+    return {{"figures", figureList}, {"targets", targets}, {"runs", runs}};
+}
+
+} // namespace korvalith::bench

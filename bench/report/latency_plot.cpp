@@ -1,0 +1,83 @@
+#include "latency_plot.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvalith::bench {
+
+namespace {
+
+// One colour per camera count; the plugin drawn solid, the raw relay dashed in the same colour.
+const char* const kColours[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e"};
+
+/** One point per offered rate, ascending; of repeated trials at one rate the last counts. */
+std::map<double, RatePoint> byRate(const DeliveryFigures& run)
+{
+    std::map<double, RatePoint> points;
+    points[run.latency.rate] = run.latency;
+    for (const auto& trial: run.trials)
+        points[trial.rate] = trial;
+    return points;
+}
+
+void writeBlock(std::ostream& out, const std::string& title, const DeliveryFigures& run)
+{
+    out << "# " << title << ": rate_msgs_per_s p50_us p99_us kept_up\n";
+    for (const auto& [rate, point]: byRate(run))
+        out << rate << ' ' << point.p50Us << ' ' << point.p99Us << ' ' << point.keptUp << '\n';
+    out << "\n\n";
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path);
+    file << text;
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+void writeLatencyPlot(const BenchInputs& inputs, const std::string& dataPath,
+    const std::string& scriptPath, const std::string& pngPath)
+{
+    std::ostringstream data;
+    std::ostringstream plots;
+    int index = 0;
+    for (std::size_t i = 0; i < inputs.plugin.size(); ++i)
+    {
+        const DeliveryFigures& plugin = inputs.plugin[i];
+        const DeliveryFigures& raw = atCameras(inputs.rawRelay, plugin.cameras);
+        const std::string cameras =
+            std::to_string(plugin.cameras) + (plugin.cameras == 1 ? " camera" : " cameras");
+        const char* colour = kColours[i % std::size(kColours)];
+        writeBlock(data, "plugin, " + cameras, plugin);
+        writeBlock(data, "raw relay, " + cameras, raw);
+        plots << (index == 0 ? "plot " : ", \\\n     ")
+            << "data index " << index << " using 1:2 with linespoints lw 2 pt 7 lc rgb '" << colour
+            << "' title 'plugin, " << cameras << "', \\\n     "
+            << "data index " << index + 1 << " using 1:2 with linespoints lw 2 dt 2 pt 6 lc rgb '"
+            << colour << "' title 'raw relay, " << cameras << "'";
+        index += 2;
+    }
+    writeFile(dataPath, data.str());
+
+    std::ostringstream script;
+    script << "# Drawn by korvalith_bench_report from the delivery runs of one bench run.\n"
+        << "set terminal pngcairo size 1100,700 noenhanced\n"
+        << "set output '" << pngPath << "'\n"
+        << "data = '" << dataPath << "'\n"
+        << "set title 'p50 latency against offered rate: plugin beside the raw ZeroMQ relay'\n"
+        << "set xlabel 'offered rate (messages/s, all cameras together)'\n"
+        << "set ylabel 'p50 latency, publisher to handler (us)'\n"
+        << "set logscale xy\n"
+        << "set autoscale xfix\n"
+        << "set grid\n"
+        << "set key top left\n"
+        << plots.str() << "\n";
+    writeFile(scriptPath, script.str());
+}
+
+} // namespace korvalith::bench

@@ -1,0 +1,53 @@
+// Gathers the figures of one bench run into the table of every figure with its target,
+// results.json and the latency plot's data and script.
+
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "bench_inputs.h"
+#include "figures.h"
+#include "latency_plot.h"
+
+int main(int argc, char** argv)
+{
+    using namespace korvalith::bench;
+
+    CLI::App app("Table, results.json and plot of one bench run");
+    InputPaths inputs;
+    std::string resultsPath;
+    std::string plotData;
+    std::string plotScript;
+    std::string plotPng;
+    app.add_option("--translation", inputs.translation, "Google Benchmark JSON output")
+        ->required()->check(CLI::ExistingFile);
+    app.add_option("--selection", inputs.selection, "the translation set's selection.json")
+        ->required()->check(CLI::ExistingFile);
+    app.add_option("--delivery", inputs.delivery, "delivery through the plugin and the raw relay")
+        ->required()->check(CLI::ExistingFile);
+    app.add_option("--idle", inputs.idle, "idle agents")->required()->check(CLI::ExistingFile);
+    app.add_option("--results", resultsPath, "results.json to write")->required();
+    app.add_option("--plot-data", plotData, "gnuplot data to write")->required();
+    app.add_option("--plot-script", plotScript, "gnuplot script to write")->required();
+    app.add_option("--plot-png", plotPng, "the PNG that the script draws")->required();
+    CLI11_PARSE(app, argc, argv);
+
+    try
+    {
+        const BenchInputs read = readInputs(inputs);
+        const auto figures = collectFigures(read);
+        std::ofstream results(resultsPath);
+        results << resultsDocument(figures, read).dump(2) << '\n';
+        if (!results)
+            throw std::runtime_error("cannot write " + resultsPath);
+        writeLatencyPlot(read, plotData, plotScript, plotPng);
+        std::cout << formatTable(figures);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "bench report: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <nx/sdk/uuid.h>
+
+#include <translation/track_cache.h>
+#include <translation/translation_context.h>
+
+namespace korvalith::bench {
+
+/**
+ * A device agent's side of the translation without threads or sockets: settings under which
+ * every part of a message is translated (counter on, every annotation taken), a video time,
+ * and a push that only counts. Log lines go to the library's log stream, as the agent's do.
+ */
+class BenchContext final: public nx::vms_server_plugins::analytics::sample::TranslationContext
+{
+public:
+    BenchContext();
+
+    std::int64_t frameTimestampUs() const override { return kFrameTimestampUs; }
+    bool enableMetadata() const override { return true; }
+    bool skipNullFaceObject() const override { return true; }
+    bool skipNullPlateObject() const override { return true; }
+    bool showCounter() const override { return true; }
+    bool enableDebugDump() const override { return false; }
+    const nx::sdk::Uuid& counterTrackId() const override { return m_counterTrackId; }
+    const std::string& trackBaseUuid() const override { return m_trackBaseUuid; }
+    nx::vms_server_plugins::analytics::sample::TrackCache& trackCache() override
+    {
+        return m_trackCache;
+    }
+    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
+    void printLine(std::string_view text) override;
+
+    std::size_t eventPackets() const { return m_eventPackets; }
+    std::size_t objectPackets() const { return m_objectPackets; }
+    std::size_t lines() const { return m_lines; }
+    const std::string& lastLine() const { return m_lastLine; }
+
+private:
+    static constexpr std::int64_t kFrameTimestampUs = 1'700'000'000'000'000;
+
+    nx::sdk::Uuid m_counterTrackId;
+    std::string m_trackBaseUuid;
+    std::string m_printPrefix;
+    nx::vms_server_plugins::analytics::sample::TrackCache m_trackCache;
+    std::size_t m_eventPackets = 0;
+    std::size_t m_objectPackets = 0;
+    std::size_t m_lines = 0;
+    std::string m_lastLine;
+};
+
+} // namespace korvalith::bench

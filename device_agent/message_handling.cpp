@@ -1,0 +1,95 @@
+#include "message_handling.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include <translation/event_object_translation.h>
+#include <translation/event_translation.h>
+#include <translation/meta_translation.h>
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kOperation = "threadFuncZeromqProcess";
+constexpr const char* kEventMember = "event";
+constexpr const char* kMetaMember = "meta";
+constexpr int kDumpIndent = 2;
+
+// Appliance messages nest a handful of levels. The debug dump and the copies of values recurse
+// once per level, so a deeper value from outside would overflow the thread's stack.
+constexpr int kMaxNestingDepth = 100;
+
+/** Throws if an array or object of the text lies deeper than the bound; strings do not count. */
+void checkNestingDepth(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if ((c == '[' || c == '{') && ++depth > kMaxNestingDepth)
+            throw std::length_error("nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+}
+
+void dumpMessage(const json& message, TranslationContext& context)
+{
+    std::string line(kOperation);
+    line += " recv_msg: ";
+    // Non-ASCII text as it came, so that the log shows the appliance's names readably.
+    line += message.dump(kDumpIndent, ' ', /*ensure_ascii*/ false);
+    context.printLine(line);
+}
+
+template<typename Packet>
+void pushIfAny(nx::sdk::Ptr<Packet> packet, TranslationContext& context)
+{
+    if (packet)
+        context.pushMetadataPacket(std::move(packet));
+}
+
+} // namespace
+
+void handleMessage(std::string_view text, TranslationContext& context)
+{
+    try
+    {
+        checkNestingDepth(text);
+        const json message = json::parse(text.begin(), text.end());
+        if (context.enableDebugDump())
+            dumpMessage(message, context);
+        if (!message.is_object())
+            return;
+
+        // Only the presence of a member decides; a message with both is handled as both.
+        if (message.contains(kEventMember))
+        {
+            pushIfAny(generateEventMetadataPacket(message, context), context);
+            pushIfAny(generateObjectMetadataPacket(message, context), context);
+        }
+        if (message.contains(kMetaMember))
+            pushIfAny(generateObjectMetadataPacket_only(message, context), context);
+    }
+    catch (const std::exception& e)
+    {
+        logException(context, kOperation, e);
+    }
+}
+
+} // namespace nx::vms_server_plugins::analytics::sample

@@ -1,0 +1,44 @@
+#include "setting_parsers.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+namespace {
+
+constexpr std::string_view kTrue = "true";
+
+/** strtoll's choice of base from the text's own prefix. */
+constexpr int kAutomaticBase = 0;
+
+} // namespace
+
+std::int32_t parseFlag(std::string_view text)
+{
+    return text == kTrue ? 1 : 0;
+}
+
+std::optional<std::int32_t> parseInt32Literal(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+
+    const char* const begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, kAutomaticBase);
+
+    // Comparing with the text's own end also refuses a text cut short by an embedded zero byte.
+    if (end != begin + text.size() || errno == ERANGE)
+        return std::nullopt;
+    if (value < std::numeric_limits<std::int32_t>::min()
+        || value > std::numeric_limits<std::int32_t>::max())
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace nx::vms_server_plugins::analytics::sample

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <engine/relay_endpoints.h>
+#include <translation/translation_context.h>
+
+namespace zmq { class error_t; class socket_t; }
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+/** Bounds how late the agent's stop request is seen, and is the unit in which idle time is counted. */
+constexpr std::chrono::milliseconds kSubscriptionPollTimeout{1000};
+
+/**
+ * Polls in a row without a handled message after which the camera gets a new track base: after a
+ * quiet spell, new objects start new tracks on the server even where the appliance reuses their
+ * track ids.
+ */
+constexpr std::int32_t kIdlePollsBeforeNewTrackBase = 31;
+
+/** Pause before a subscription that ZeroMQ failed is set up again: a passing fault must not spin. */
+constexpr std::chrono::milliseconds kSubscriptionRestartDelay{1000};
+
+/** Where the loop subscribes and how long one poll waits: the tests choose their own. */
+struct SubscriptionOptions
+{
+    std::string endpoint = kLoopbackEndpoint;
+    std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout;
+};
+
+/**
+ * The body of a device agent's subscription thread: takes the camera's messages from the engine's
+ * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage().
+ *
+ * Everything it shares with other threads is the stop flag and what the context reads; the idle
+ * count is its own, so that one camera's traffic neither delays nor hastens another camera's new
+ * track base.
+ */
+class SubscriptionLoop
+{
+public:
+    /** Gives the camera a new track base; runs on the loop's thread. */
+    using RenewTrackBase = std::function<void()>;
+
+    SubscriptionLoop(
+        std::string filter,
+        const std::atomic<bool>& stopRequested,
+        TranslationContext& context,
+        RenewTrackBase renewTrackBase,
+        SubscriptionOptions options = {});
+
+    /**
+     * Runs until the stop flag is seen, then closes the socket and its context. Never throws: a
+     * ZeroMQ failure is logged as one line, and the subscription is set up again about a second
+     * later.
+     */
+    void run() noexcept;
+
+private:
+    /** One life of the socket: from its creation to the stop request or a failure. */
+    void subscribeAndServe();
+
+    /** Handles at most one message; waits for one at most one poll timeout. */
+    void servePass(zmq::socket_t& socket);
+
+    void countIdlePoll();
+    void waitBeforeRestart() const;
+    void logLine(std::string_view label, std::string_view value = {}) noexcept;
+
+    /** A ZeroMQ failure: the label, ": ", the library's error text and " (number)". */
+    void logLine(std::string_view label, const zmq::error_t& error) noexcept;
+
+private:
+    const std::string m_filter;
+    const std::atomic<bool>& m_stopRequested;
+    TranslationContext& m_context;
+    const RenewTrackBase m_renewTrackBase;
+    const SubscriptionOptions m_options;
+    std::int32_t m_idlePollCount = 0;
+};
+
+} // namespace nx::vms_server_plugins::analytics::sample

@@ -1,0 +1,273 @@
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fstream>
+#include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <engine/engine.h>
+#include <engine/relay_endpoints.h>
+#include <nx/sdk/helpers/device_info.h>
+
+#include "agent_fixture.h"
+#include "recorded_packets.h"
+#include "test_log.h"
+#include "test_messages.h"
+#include "test_publisher.h"
+
+namespace nx::vms_server_plugins::analytics::sample::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Kind = PacketSummary::Kind;
+using nx::sdk::makePtr;
+
+const std::string kCamera = "{0A0B0C0D-0000-4000-8000-000000000001}";
+const std::string kOtherCamera = "{0A0B0C0D-0000-4000-8000-000000000002}";
+const std::string kPrefix = "[device_{0A0B0C0D..}] ";
+
+constexpr std::int64_t kFrameUs = 1'000'000'000;
+
+/** A device agent as the server holds it: its handler set, and its subscription in place. */
+struct ServedAgent
+{
+    ServedAgent(TestPublisher& publisher, const std::string& deviceId):
+        agent(makeAgent(deviceId))
+    {
+        agent->setHandler(recorder.get());
+        EXPECT_TRUE(publisher.waitForSubscription(agent->zeromqFilter()));
+    }
+
+    nx::sdk::Ptr<PacketRecorder> recorder = makePtr<PacketRecorder>();
+    nx::sdk::Ptr<DeviceAgent> agent;
+};
+
+std::vector<Kind> kindsOf(const std::vector<PacketSummary>& packets)
+{
+    std::vector<Kind> kinds;
+    for (const auto& packet: packets)
+        kinds.push_back(packet.kind);
+    return kinds;
+}
+
+std::vector<std::string> linesStartingWith(const TestLog& log, const std::string& start)
+{
+    std::vector<std::string> found;
+    for (const auto& line: log.lines())
+    {
+        if (startsWith(line, start))
+            found.push_back(line);
+    }
+    return found;
+}
+
+TEST(DeviceAgentLoopback, DropsEverythingBeforeTheFirstVideoFrameEvenWithTheDebugDump)
+{
+    const TestLog openedFirst; //< Before anything writes: it moves the log into the test's folder.
+    TestPublisher publisher(kLoopbackEndpoint);
+    ServedAgent served(publisher, kCamera);
+    deliverSettings(*served.agent, {{"enableDebugDump", "true"}, {"enableMetadata", "true"}});
+    const TestLog log;
+
+    publisher.publish(eventMessage(kCamera));
+    publisher.publish(metaMessage(kCamera));
+    publisher.publish(truncatedMessage(kCamera));
+    std::this_thread::sleep_for(500ms);
+
+    EXPECT_TRUE(served.recorder->packets.all().empty());
+    EXPECT_TRUE(log.lines().empty());
+
+    deliverFrame(*served.agent, kFrameUs);
+    publisher.publish(metaMessage(kCamera));
+    ASSERT_TRUE(served.recorder->packets.waitForCount(1, 3s));
+    EXPECT_EQ(linesStartingWith(log, kPrefix + "threadFuncZeromqProcess recv_msg: {").size(), 1u);
+}
+
+TEST(DeviceAgentLoopback, PushesCounterEventAndObjectPacketsInOrderAtTheCorrectedVideoTime)
+{
+    TestPublisher publisher(kLoopbackEndpoint);
+    ServedAgent served(publisher, kCamera);
+    deliverSettings(*served.agent,
+        {{"showCounter", "true"}, {"enableMetadata", "true"}, {"timeCorrection", "-300"}});
+    deliverFrame(*served.agent, kFrameUs);
+
+    publisher.publish(eventMessage(kCamera));
+    publisher.publish(eventAndMetaMessage(kCamera));
+
+    ASSERT_TRUE(served.recorder->packets.waitForCount(7, 3s));
+    const auto packets = served.recorder->packets.all();
+    EXPECT_EQ(kindsOf(packets), (std::vector<Kind>{
+        Kind::object, Kind::event, Kind::object,
+        Kind::object, Kind::event, Kind::object, Kind::object}));
+    EXPECT_EQ(packets[0].typeIds, std::vector<std::string>{"korvalith.plugin.obj_counter"});
+    EXPECT_EQ(packets[0].trackIds, std::vector<nx::sdk::Uuid>{served.agent->counterTrackId()});
+    EXPECT_EQ(packets[1].typeIds, std::vector<std::string>{"korvalith.plugin.evt_intrusion"});
+    EXPECT_EQ(packets[2].typeIds, std::vector<std::string>{"korvalith.plugin.obj_person"});
+    // The meta object of the same appliance track is the same track on the server.
+    EXPECT_EQ(packets[6].trackIds, packets[2].trackIds);
+    for (const auto& packet: packets)
+        EXPECT_EQ(packet.timestampUs, kFrameUs - 300'000);
+}
+
+TEST(DeviceAgentLoopback, EachAgentGetsOnlyItsOwnCamerasMessages)
+{
+    TestPublisher publisher(kLoopbackEndpoint);
+    ServedAgent first(publisher, kCamera);
+    ServedAgent second(publisher, kOtherCamera);
+    for (ServedAgent* served: {&first, &second})
+    {
+        deliverSettings(*served->agent, {{"enableMetadata", "true"}});
+        deliverFrame(*served->agent, kFrameUs);
+    }
+
+    publisher.publish(metaMessage(kCamera, 1));
+    publisher.publish(metaMessage(kOtherCamera, 2));
+    publisher.publish(metaMessage(kOtherCamera, 3));
+
+    ASSERT_TRUE(first.recorder->packets.waitForCount(1, 3s));
+    ASSERT_TRUE(second.recorder->packets.waitForCount(2, 3s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(first.recorder->packets.all().size(), 1u);
+    EXPECT_EQ(second.recorder->packets.all().size(), 2u);
+}
+
+TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItWithinAboutASecond)
+{
+    const TestLog openedFirst;
+    TestPublisher publisher(kLoopbackEndpoint);
+    auto served = std::make_unique<ServedAgent>(publisher, kCamera);
+    std::this_thread::sleep_for(300ms);
+    const TestLog log;
+
+    const auto start = Clock::now();
+    served.reset();
+
+    EXPECT_LT(Clock::now() - start, 1200ms);
+    const auto lines = linesStartingWith(log, kPrefix);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kPrefix + "threadFuncZeromqProcess terminated!!");
+    EXPECT_TRUE(startsWith(lines[1], kPrefix + "Destroyed "));
+}
+
+TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)
+{
+    TestPublisher publisher(kLoopbackEndpoint);
+    const auto engine = makePtr<Engine>();
+
+    const auto result =
+        engine->obtainDeviceAgent(makePtr<nx::sdk::DeviceInfo>(kCamera).get());
+
+    ASSERT_TRUE(result.isOk());
+    const auto agent = nx::sdk::toPtr(result.value());
+    ASSERT_TRUE(agent);
+    EXPECT_TRUE(nx::sdk::queryInterfacePtr<nx::sdk::analytics::IConsumingDeviceAgent>(agent));
+    EXPECT_TRUE(publisher.waitForSubscription(
+        R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")"));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true; //< Their runtimes reserve address space of their own.
+#else
+constexpr bool kSanitized = false;
+#endif
+
+/** Keeps the process from mapping more than a little further memory: no new thread fits. */
+class AddressSpaceLimit
+{
+public:
+    AddressSpaceLimit()
+    {
+        getrlimit(RLIMIT_AS, &m_limit);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit lowered = m_limit;
+        lowered.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + kMargin;
+        setrlimit(RLIMIT_AS, &lowered);
+    }
+
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_limit); }
+
+private:
+    static constexpr std::size_t kMargin = 2 * 1024 * 1024; //< A thread stack takes 8 MB.
+    rlimit m_limit{};
+};
+
+TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "needs the plain memory layout";
+    const TestLog log;
+    const auto engine = makePtr<Engine>();
+    const auto deviceInfo = makePtr<nx::sdk::DeviceInfo>(kCamera);
+
+    std::optional<nx::sdk::Result<nx::sdk::analytics::IDeviceAgent*>> refused;
+    {
+        const AddressSpaceLimit limit;
+        refused = engine->obtainDeviceAgent(deviceInfo.get());
+    }
+
+    ASSERT_FALSE(refused->isOk());
+    EXPECT_EQ(refused->value(), nullptr);
+    EXPECT_EQ(refused->error().errorCode(), nx::sdk::ErrorCode::internalError);
+    const std::string message = refused->error().errorMessage()->str();
+    EXPECT_TRUE(startsWith(message, "Unable to create the device agent: ")) << message;
+    EXPECT_EQ(log.count("doObtainDeviceAgent: "), 1u);
+
+    // Nothing is left behind that keeps the next camera from getting its agent.
+    const auto result = engine->obtainDeviceAgent(deviceInfo.get());
+    ASSERT_TRUE(result.isOk());
+    EXPECT_TRUE(nx::sdk::toPtr(result.value()));
+}
+
+// The one slow test: about 31 seconds of idle polls of the real agent.
+TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)
+{
+    TestPublisher publisher(kLoopbackEndpoint);
+    ServedAgent busy(publisher, kCamera);
+    ServedAgent idle(publisher, kOtherCamera);
+    for (ServedAgent* served: {&busy, &idle})
+    {
+        deliverSettings(*served->agent, {{"enableMetadata", "true"}});
+        deliverFrame(*served->agent, kFrameUs);
+    }
+    const auto lastTrack = [](const ServedAgent& served)
+    {
+        const auto packets = served.recorder->packets.all();
+        return packets.empty() || packets.back().trackIds.empty()
+            ? nx::sdk::Uuid() : packets.back().trackIds.front();
+    };
+
+    publisher.publish(metaMessage(kOtherCamera));
+    ASSERT_TRUE(idle.recorder->packets.waitForCount(1, 3s));
+    const auto idleTrackBefore = lastTrack(idle);
+    const auto idleStart = Clock::now();
+
+    std::size_t busyMessages = 0;
+    nx::sdk::Uuid busyTrackBefore;
+    while (Clock::now() - idleStart < 33s)
+    {
+        publisher.publish(metaMessage(kCamera));
+        ASSERT_TRUE(busy.recorder->packets.waitForCount(++busyMessages, 3s));
+        if (busyTrackBefore.isNull())
+            busyTrackBefore = lastTrack(busy);
+        EXPECT_EQ(lastTrack(busy), busyTrackBefore) << "after " << busyMessages << " messages";
+        std::this_thread::sleep_for(500ms);
+    }
+
+    publisher.publish(metaMessage(kOtherCamera));
+    ASSERT_TRUE(idle.recorder->packets.waitForCount(2, 3s));
+    EXPECT_FALSE(idleTrackBefore.isNull());
+    EXPECT_NE(lastTrack(idle), idleTrackBefore);
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics::sample::test

@@ -1,0 +1,325 @@
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <device_agent/subscription_loop.h>
+#include <device_agent/zeromq_filter.h>
+
+#include "loop_context.h"
+#include "test_messages.h"
+#include "test_publisher.h"
+
+namespace nx::vms_server_plugins::analytics::sample::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Kind = PacketSummary::Kind;
+
+const std::string kCamera = "{5E1F0A00-0000-4000-8000-000000000001}";
+const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
+const std::string kAnyPort = "tcp://127.0.0.1:*";
+
+/** A subscription loop on a thread of its own, stopped and joined when the test is done with it. */
+class RunningLoop
+{
+public:
+    RunningLoop(LoopContext& context, const std::string& endpoint,
+        std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
+        const std::string& deviceId = kCamera)
+        :
+        m_loop(makeZeromqFilter(deviceId), m_stopRequested, context,
+            [&context] { context.renewTrackBase(); }, SubscriptionOptions{endpoint, pollTimeout}),
+        m_thread([this] { m_loop.run(); })
+    {
+    }
+
+    ~RunningLoop() { stop(); }
+
+    /** How long the loop took to end once asked. */
+    Clock::duration stop()
+    {
+        const auto start = Clock::now();
+        m_stopRequested = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return Clock::now() - start;
+    }
+
+private:
+    std::atomic<bool> m_stopRequested{false};
+    SubscriptionLoop m_loop;
+    std::thread m_thread;
+};
+
+std::string line(const std::string& text)
+{
+    return "threadFuncZeromqProcess" + text;
+}
+
+std::vector<Kind> kindsOf(const std::vector<PacketSummary>& packets)
+{
+    std::vector<Kind> kinds;
+    for (const auto& packet: packets)
+        kinds.push_back(packet.kind);
+    return kinds;
+}
+
+/** Waits until the loop has handled everything published so far: a dumped marker message. */
+void publishMarkerAndWait(TestPublisher& publisher, LoopContext& context, const std::string& deviceId)
+{
+    static int markerNumber = 0;
+    const std::string marker = makeZeromqFilter(deviceId)
+        + ",\"marker\":" + std::to_string(++markerNumber) + "}";
+    context.debugDump = true;
+    publisher.publish(marker);
+    const std::string dumped = "\"marker\": " + std::to_string(markerNumber);
+    const auto deadline = Clock::now() + 3s;
+    while (Clock::now() < deadline)
+    {
+        for (const auto& text: context.lines())
+        {
+            if (text.find(dumped) != std::string::npos)
+                return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    FAIL() << "the marker message was not handled";
+}
+
+TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint());
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    std::this_thread::sleep_for(200ms); //< Into its poll.
+
+    const auto stopping = loop.stop();
+
+    EXPECT_LT(stopping, 1200ms);
+    EXPECT_EQ(context.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
+}
+
+TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    context.frameTimeUs = 0;
+    context.debugDump = true;
+    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    publisher.publish(eventMessage(kCamera));
+    publisher.publish(metaMessage(kCamera));
+    publisher.publish(truncatedMessage(kCamera));
+    std::this_thread::sleep_for(300ms);
+
+    EXPECT_TRUE(context.packets.all().empty());
+    EXPECT_EQ(context.lines(), std::vector<std::string>{line(" start!!")});
+
+    // The gate opens with the first frame; nothing of before is handled late.
+    context.frameTimeUs = 1'000'000;
+    publisher.publish(metaMessage(kCamera));
+    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object});
+}
+
+TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint());
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    publisher.publish(truncatedMessage(kCamera));
+    publisher.publish(metaMessage(kCamera));
+    publisher.publish(neutralMessage(kCamera));
+    publisher.publish(eventMessage(kCamera));
+    publisher.publish(eventAndMetaMessage(kCamera));
+
+    ASSERT_TRUE(context.packets.waitForCount(6, 3s));
+    EXPECT_EQ(kindsOf(context.packets.all()), (std::vector<Kind>{
+        Kind::object,
+        Kind::event, Kind::object,
+        Kind::event, Kind::object, Kind::object}));
+
+    const auto lines = context.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind(line(" exception: "), 0), 0u) << lines[1];
+}
+
+TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint());
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    publisher.publish(metaMessage(kOtherCamera));
+    publisher.publish(" " + metaMessage(kCamera));
+    publisher.publish(metaMessage("{5e1f0a00-0000-4000-8000-000000000001}"));
+    publisher.publish(metaMessage(kCamera));
+    publishMarkerAndWait(publisher, context, kCamera);
+
+    EXPECT_EQ(context.packets.all().size(), 1u);
+}
+
+// Two cameras idle at once: each renews after 31 of its own polls, not after 31 polls of both.
+TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
+{
+    constexpr auto kPoll = 40ms;
+    TestPublisher publisher(kAnyPort);
+    LoopContext first;
+    LoopContext second;
+    const auto start = Clock::now();
+    RunningLoop firstLoop(first, publisher.endpoint(), kPoll, kCamera);
+    RunningLoop secondLoop(second, publisher.endpoint(), kPoll, kOtherCamera);
+
+    ASSERT_TRUE(first.waitForRenewals(1, 31 * kPoll + 3s));
+    ASSERT_TRUE(second.waitForRenewals(1, 3s));
+    EXPECT_GE(Clock::now() - start, 31 * kPoll);
+    EXPECT_EQ(first.renewals(), 1);
+    EXPECT_EQ(second.renewals(), 1);
+
+    const auto firstRenewal = Clock::now();
+    ASSERT_TRUE(first.waitForRenewals(2, 31 * kPoll + 3s));
+    EXPECT_GE(Clock::now() - firstRenewal, 29 * kPoll);
+}
+
+// The mended fault: one library-wide count let a busy camera keep every other from renewing.
+TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
+{
+    constexpr auto kPoll = 20ms;
+    TestPublisher publisher(kAnyPort);
+    LoopContext busy;
+    LoopContext idle;
+    RunningLoop busyLoop(busy, publisher.endpoint(), kPoll, kCamera);
+    RunningLoop idleLoop(idle, publisher.endpoint(), kPoll, kOtherCamera);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kOtherCamera)));
+    const int idleRenewalsBefore = idle.renewals();
+    const int busyRenewalsBefore = busy.renewals();
+
+    // 31 polls of 20 ms take 620 ms: a message every 100 ms keeps the busy one's count low.
+    for (const auto end = Clock::now() + 2500ms; Clock::now() < end;)
+    {
+        publisher.publish(neutralMessage(kCamera));
+        std::this_thread::sleep_for(100ms);
+    }
+
+    EXPECT_EQ(busy.renewals(), busyRenewalsBefore);
+    EXPECT_GE(idle.renewals() - idleRenewalsBefore, 2);
+}
+
+TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
+{
+    constexpr auto kPoll = 20ms;
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    context.frameTimeUs = 0;
+    RunningLoop loop(context, publisher.endpoint(), kPoll);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    const int renewalsBefore = context.renewals();
+
+    // About 10 idle polls between two messages: only a count that goes on reaches 31.
+    for (const auto end = Clock::now() + 2500ms; Clock::now() < end;)
+    {
+        publisher.publish(neutralMessage(kCamera));
+        std::this_thread::sleep_for(200ms);
+    }
+
+    EXPECT_GE(context.renewals() - renewalsBefore, 1);
+}
+
+TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
+{
+    LoopContext context;
+    RunningLoop loop(context, "tcp://127.0.0.1:no-port");
+    const std::string failure = line(" connect error: Invalid argument (22)");
+
+    ASSERT_TRUE(context.waitForLine(failure, 2s));
+    const auto first = Clock::now();
+    while (context.lines().size() < 3 && Clock::now() - first < 3s)
+        std::this_thread::sleep_for(10ms);
+    const auto again = Clock::now() - first;
+
+    EXPECT_GE(again, 900ms);
+    EXPECT_LE(again, 1500ms);
+    const auto lines = context.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], failure);
+
+    // The pause before the next attempt watches the stop flag.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LT(loop.stop(), 300ms);
+    EXPECT_EQ(context.lines().back(), line(" terminated!!"));
+}
+
+/** Takes every file descriptor that the process may still open, until released. */
+class DescriptorExhaustion
+{
+public:
+    DescriptorExhaustion()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_limit);
+        rlimit lowered = m_limit;
+        lowered.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+            m_descriptors.push_back(fd);
+    }
+
+    ~DescriptorExhaustion() { release(); }
+
+    void release()
+    {
+        for (const int fd: m_descriptors)
+            close(fd);
+        m_descriptors.clear();
+        setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    std::vector<int> m_descriptors;
+};
+
+TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    DescriptorExhaustion exhaustion;
+    RunningLoop loop(context, publisher.endpoint());
+
+    const auto waitForFailure = [&]
+    {
+        for (const auto end = Clock::now() + 3s; Clock::now() < end;)
+        {
+            const auto lines = context.lines();
+            if (lines.size() >= 2)
+                return lines[1];
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::string();
+    };
+    const std::string failure = waitForFailure();
+    exhaustion.release();
+
+    EXPECT_NE(failure.find(" error: Too many open files (24)"), std::string::npos) << failure;
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
+    publisher.publish(metaMessage(kCamera));
+    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics::sample::test

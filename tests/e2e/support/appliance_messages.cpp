@@ -1,0 +1,35 @@
+#include "appliance_messages.h"
+
+namespace korvalith::test {
+
+namespace {
+
+// "{", the first 8 digits of the id, as the plugin writes its device prefix.
+constexpr std::size_t kIdCharactersInPrefix = 9;
+
+} // namespace
+
+std::string sourceId(const std::string& deviceId)
+{
+    return deviceId.substr(1, deviceId.size() - 2);
+}
+
+std::string messageFor(const std::string& deviceId, const nlohmann::ordered_json& members)
+{
+    nlohmann::ordered_json message = {{"src_uuid", sourceId(deviceId)}};
+    for (const auto& [key, value]: members.items())
+        message[key] = value;
+    return message.dump();
+}
+
+std::string subscriptionPrefix(const std::string& deviceId)
+{
+    return "{\"src_uuid\":\"" + sourceId(deviceId) + "\"";
+}
+
+std::string agentLogPrefix(const std::string& deviceId)
+{
+    return "[device_" + deviceId.substr(0, kIdCharactersInPrefix) + "..}] ";
+}
+
+} // namespace korvalith::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace korvalith::test {
+
+// The two cameras of the sample traffic.
+inline const std::string kCameraA = "{6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D}";
+inline const std::string kCameraB = "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}";
+
+// The camera's id as its messages carry it: without the braces.
+std::string sourceId(const std::string& deviceId);
+
+// An appliance message for this camera: src_uuid first, byte for byte as an appliance writes it,
+// then the given members in their order.
+std::string messageFor(const std::string& deviceId, const nlohmann::ordered_json& members);
+
+// The bytes a device agent subscribes with; sent alone it is a message cut off after the id.
+std::string subscriptionPrefix(const std::string& deviceId);
+
+// The print prefix with which every log line of this camera's agent begins.
+std::string agentLogPrefix(const std::string& deviceId);
+
+} // namespace korvalith::test

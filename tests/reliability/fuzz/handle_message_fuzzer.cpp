@@ -1,0 +1,30 @@
+// libFuzzer target: the whole handling of one received message by a device agent, as its
+// subscription thread does it (strict parse, debug dump, dispatch, the three translations), with
+// the track cache carried from one input to the next as an agent carries it from message to
+// message. The first input byte holds the settings (bit 0 the debug dump); the rest is the message.
+//
+// Besides the sanitizers' findings it stops on anything that the server or the log would suffer
+// from (see handling_checks.h).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/handling_checks.h"
+#include "support/recording_context.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace korvalith::reliability;
+
+    static RecordingContext context;
+    handleInput(std::string(reinterpret_cast<const char*>(data), size), context);
+    const auto problems = handlingProblems(context);
+    for (const std::string& problem: problems)
+        std::fprintf(stderr, "handle_message_fuzzer: %s\n", problem.c_str());
+    if (!problems.empty())
+        std::abort();
+    context.clearRecords();
+    return 0;
+}

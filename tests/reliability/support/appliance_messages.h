@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace korvalith::reliability {
+
+// Appliance messages as they come off the wire, for one camera (src_uuid without braces).
+// Each well-formed one gives a known number of packets with the construction settings:
+
+/** A meta message with two tracked objects: one object packet. */
+std::string metaMessage(const std::string& srcUuid, int trackId);
+
+/** An intrusion event with one object: one event packet, then one object packet. */
+std::string eventMessage(const std::string& srcUuid, int trackId);
+
+} // namespace korvalith::reliability

@@ -1,0 +1,86 @@
+#include "handling_checks.h"
+
+#include <cstring>
+
+#include <nx/sdk/analytics/i_event_metadata_packet.h>
+#include <nx/sdk/analytics/i_object_metadata_packet.h>
+
+#include <device_agent/message_handling.h>
+
+namespace korvalith::reliability {
+
+namespace {
+
+using namespace nx::sdk;
+using namespace nx::sdk::analytics;
+
+constexpr const char* kDumpLabel = " recv_msg: ";
+
+bool isText(const char* text)
+{
+    // strlen() makes ASan look at every byte up to the terminator.
+    return text != nullptr && std::strlen(text) < std::string::npos;
+}
+
+void checkItem(const IMetadata& item, std::vector<std::string>& problems)
+{
+    if (!isText(item.typeId()))
+        problems.push_back("an item without a type id");
+    for (int i = 0; i < item.attributeCount(); ++i)
+    {
+        const auto attribute = toPtr(item.attribute(i));
+        if (!attribute || !isText(attribute->name()) || !isText(attribute->value()))
+            problems.push_back("an attribute without its name or value");
+    }
+}
+
+template<typename Packet>
+bool checkItems(IMetadataPacket* packet, std::vector<std::string>& problems)
+{
+    const auto typed = queryInterfacePtr<Packet>(packet);
+    if (!typed)
+        return false;
+    for (int i = 0; i < typed->count(); ++i)
+    {
+        const auto item = toPtr(typed->at(i));
+        if (!item)
+            problems.push_back("a packet with a missing item");
+        else
+            checkItem(*item, problems);
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> handlingProblems(const RecordingContext& context)
+{
+    std::vector<std::string> problems;
+    for (const auto& packet: context.packets())
+    {
+        if (packet->timestampUs() != RecordingContext::kFrameTimestampUs)
+            problems.push_back("a packet without the video time");
+        if (!checkItems<IEventMetadataPacket>(packet.get(), problems)
+            && !checkItems<IObjectMetadataPacket>(packet.get(), problems))
+        {
+            problems.push_back("a packet that is neither an event nor an object packet");
+        }
+    }
+    for (const std::string& line: context.lines())
+    {
+        if (line.find('\n') != std::string::npos && line.find(kDumpLabel) == std::string::npos)
+            problems.push_back("a line that goes on over further lines: " + line.substr(0, 200));
+    }
+    return problems;
+}
+
+void handleInput(const std::string& input, RecordingContext& context)
+{
+    if (input.empty())
+        return;
+    context.setFlags(static_cast<std::uint8_t>(input[0]));
+    nx::vms_server_plugins::analytics::sample::handleMessage(
+        std::string_view(input).substr(1), context);
+}
+
+} // namespace korvalith::reliability

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <nx/sdk/analytics/i_consuming_device_agent.h>
+#include <nx/sdk/analytics/i_engine.h>
+#include <nx/sdk/analytics/i_plugin.h>
+#include <nx/sdk/ptr.h>
+
+namespace korvalith::reliability {
+
+using Settings = std::map<std::string, std::string>;
+
+/** The settings that the server delivers to a new agent: the defaults of the engine's model. */
+Settings serverDefaultAgentSettings();
+
+/**
+ * The plugin driven in this process the way the server drives it, through the SDK interfaces:
+ * one plugin, one engine with its ingest port, and device agents on request.
+ */
+class PluginSession
+{
+public:
+    /** Creates the plugin and the engine and delivers {"ServicePort": port} to the engine. */
+    explicit PluginSession(int ingestPort);
+
+    /** Releases the engine (its relay ends), then the plugin. */
+    ~PluginSession();
+
+    PluginSession(const PluginSession&) = delete;
+    PluginSession& operator=(const PluginSession&) = delete;
+
+    nx::sdk::analytics::IEngine& engine() const { return *m_engine; }
+
+    /** A new agent with its handler set and, unless empty, the settings delivered. */
+    nx::sdk::Ptr<nx::sdk::analytics::IConsumingDeviceAgent> addAgent(
+        const std::string& deviceId,
+        nx::sdk::analytics::IDeviceAgent::IHandler* handler,
+        const Settings& settings = serverDefaultAgentSettings()) const;
+
+private:
+    nx::sdk::Ptr<nx::sdk::analytics::IPlugin> m_plugin;
+    nx::sdk::Ptr<nx::sdk::analytics::IEngine> m_engine;
+};
+
+/** Delivers settings as the server does; the response is released. */
+void deliverSettings(nx::sdk::analytics::IDeviceAgent& agent, const Settings& settings);
+void deliverSettings(nx::sdk::analytics::IEngine& engine, const Settings& settings);
+
+/** Streams one compressed video frame with this timestamp into the agent. */
+void pushVideoFrame(nx::sdk::analytics::IConsumingDeviceAgent& agent, std::int64_t timestampUs);
+
+/** The wall-clock time in microseconds, as the server stamps its frames. */
+std::int64_t wallClockUs();
+
+} // namespace korvalith::reliability

@@ -1,0 +1,205 @@
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <translation/event_translation.h>
+
+#include "recording_context.h"
+
+namespace korvalith::test {
+namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr const char* kIntrusion = R"({"src_uuid":"6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D","timestamp":"1700000000",
+    "caption":"Gate 3","description":"Someone entered the yard",
+    "event":{"trigger_type":"Intrusion","timestamp_us":5,"counter":{"value":[12,4],"is_init_cnt":0}}})";
+
+class EventTranslation: public testing::Test
+{
+protected:
+    nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> translate(const json& message)
+    {
+        return generateEventMetadataPacket(message, context);
+    }
+
+    json withCounter(const char* value) const
+    {
+        json message = json::parse(kIntrusion);
+        message["event"]["counter"]["value"] = json::parse(value);
+        return message;
+    }
+
+    RecordingContext context;
+};
+
+TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
+{
+    const auto packet = translate(json::parse(kIntrusion));
+    ASSERT_TRUE(packet);
+    const SeenPacket seen = see(packet);
+    EXPECT_EQ(seen.kind, SeenPacket::Kind::event);
+    EXPECT_EQ(seen.timestampUs, RecordingContext::kFrameTimeUs);
+    EXPECT_EQ(seen.durationUs, 300000);
+    ASSERT_EQ(seen.items.size(), 1U);
+    const SeenItem& event = seen.items[0];
+    EXPECT_EQ(event.typeId, "korvalith.plugin.evt_intrusion");
+    EXPECT_EQ(event.caption, "Gate 3");
+    EXPECT_EQ(event.description, "Someone entered the yard");
+    EXPECT_TRUE(event.isActive);
+    EXPECT_FLOAT_EQ(event.confidence, 1.0F);
+    EXPECT_THAT(event.attributes, IsEmpty());
+    EXPECT_THAT(context.pushed, IsEmpty()) << "counter is off";
+    EXPECT_THAT(context.lines, IsEmpty());
+}
+
+TEST_F(EventTranslation, PushesTheCounterObjectItselfWhenAsked)
+{
+    context.counter = true;
+    const auto packet = translate(json::parse(kIntrusion));
+    ASSERT_TRUE(packet);
+    ASSERT_EQ(context.pushed.size(), 1U);
+    const SeenPacket counter = see(context.pushed[0].get());
+    EXPECT_EQ(counter.kind, SeenPacket::Kind::object);
+    EXPECT_EQ(counter.timestampUs, RecordingContext::kFrameTimeUs);
+    EXPECT_EQ(counter.durationUs, 600000000);
+    ASSERT_EQ(counter.items.size(), 1U);
+    const SeenItem& object = counter.items[0];
+    EXPECT_EQ(object.typeId, "korvalith.plugin.obj_counter");
+    EXPECT_EQ(object.trackId, context.counterTrack);
+    EXPECT_FLOAT_EQ(object.box.x, 0.05F);
+    EXPECT_FLOAT_EQ(object.box.y, 0.05F);
+    EXPECT_FLOAT_EQ(object.box.width, 0.001F);
+    EXPECT_FLOAT_EQ(object.box.height, 0.001F);
+    EXPECT_FLOAT_EQ(object.confidence, 1.0F);
+    ASSERT_EQ(object.attributes.size(), 1U);
+    EXPECT_EQ(object.attributes[0].type, nx::sdk::IAttribute::Type::number);
+    EXPECT_EQ(object.attributes[0].name, "Gate 3");
+    EXPECT_EQ(object.attributes[0].value, "12");
+    EXPECT_FLOAT_EQ(object.attributes[0].confidence, 1.0F);
+
+    // Every counter of the camera is one track.
+    translate(withCounter("[13]"));
+    ASSERT_EQ(context.pushed.size(), 2U);
+    EXPECT_EQ(see(context.pushed[1].get()).items[0].trackId, context.counterTrack);
+}
+
+TEST_F(EventTranslation, WritesTheCounterValueAsA32BitDecimal)
+{
+    context.counter = true;
+    for (const auto& [value, text]: {std::pair{"[7.9]", "7"}, {"[-3]", "-3"}, {"[true]", "1"},
+        {"[4294967296]", "0"}, {"[0]", "0"}})
+    {
+        context.pushed.clear();
+        ASSERT_TRUE(translate(withCounter(value))) << value;
+        ASSERT_EQ(context.pushed.size(), 1U);
+        EXPECT_EQ(see(context.pushed[0].get()).items[0].attributes[0].value, text) << value;
+    }
+}
+
+TEST_F(EventTranslation, WithoutACounterValueGivesTheEventAlone)
+{
+    context.counter = true;
+    json noCounter = json::parse(kIntrusion);
+    noCounter["event"].erase("counter");
+    json noValue = json::parse(kIntrusion);
+    noValue["event"]["counter"].erase("value");
+    for (const json& message: {noCounter, noValue, withCounter("[]"), withCounter("[null]")})
+    {
+        EXPECT_TRUE(translate(message)) << message.dump();
+        EXPECT_THAT(context.pushed, IsEmpty());
+        EXPECT_THAT(context.lines, IsEmpty());
+    }
+}
+
+TEST_F(EventTranslation, AbsentTextsGiveNothingSilently)
+{
+    for (const char* text: {
+        R"({"description":"d","event":{"trigger_type":"FR"}})",
+        R"({"caption":null,"description":"d","event":{"trigger_type":"FR"}})",
+        R"({"caption":"c","event":{"trigger_type":"FR"}})",
+        R"({"caption":"c","description":"d","event":{}})",
+        R"({"caption":"c","description":"d","event":{"trigger_type":null}})",
+        R"({"caption":42,"event":{"trigger_type":"FR"}})"})
+    {
+        EXPECT_FALSE(translate(json::parse(text))) << text;
+    }
+    EXPECT_THAT(context.lines, IsEmpty());
+}
+
+TEST_F(EventTranslation, EmptyTextsAreTexts)
+{
+    context.counter = true;
+    json message = withCounter("[1]");
+    message["caption"] = "";
+    message["description"] = "";
+    message["event"]["trigger_type"] = "";
+    const auto packet = translate(message);
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(see(packet).items[0].typeId, "korvalith.plugin.evt_unregistered");
+    EXPECT_EQ(see(packet).items[0].caption, "");
+    ASSERT_EQ(context.pushed.size(), 1U);
+    EXPECT_EQ(see(context.pushed[0].get()).items[0].attributes[0].name, "");
+}
+
+struct FailureCase
+{
+    const char* name;
+    const char* message;
+    const char* error;
+    bool counter = false;
+};
+
+class EventTranslationFailure: public EventTranslation, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EventTranslationFailure, LosesEventAndCounterWithOneLine)
+{
+    context.counter = GetParam().counter;
+    EXPECT_FALSE(translate(json::parse(GetParam().message)));
+    EXPECT_THAT(context.pushed, IsEmpty());
+    ASSERT_EQ(context.lines.size(), 1U);
+    EXPECT_THAT(context.lines[0], testing::StartsWith("generateEventMetadataPacket exception: "));
+    EXPECT_THAT(context.lines[0], HasSubstr(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, EventTranslationFailure, testing::Values(
+    FailureCase{"CaptionANumber", R"({"caption":42,"description":"d","event":{"trigger_type":"FR"}})",
+        "type must be string, but is number"},
+    FailureCase{"DescriptionAnObject", R"({"caption":"c","description":{},"event":{"trigger_type":"FR"}})",
+        "type must be string, but is object"},
+    FailureCase{"TriggerTypeABoolean", R"({"caption":"c","description":"d","event":{"trigger_type":true}})",
+        "type must be string, but is boolean"},
+    FailureCase{"EventNull", R"({"caption":"c","description":"d","event":null})",
+        "unresolved reference token 'trigger_type'"},
+    FailureCase{"EventAString", R"({"caption":"c","description":"d","event":"FR"})",
+        "unresolved reference token 'trigger_type'"},
+    FailureCase{"CounterAString",
+        R"({"caption":"c","description":"d","event":{"trigger_type":"FR","counter":{"value":["7"]}}})",
+        "type must be number, but is string", true},
+    FailureCase{"CounterValueNull",
+        R"({"caption":"c","description":"d","event":{"trigger_type":"FR","counter":{"value":null}}})",
+        "unresolved reference token '0'", true},
+    FailureCase{"CounterNull",
+        R"({"caption":"c","description":"d","event":{"trigger_type":"FR","counter":null}})",
+        "unresolved reference token 'value'", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventTranslation, CounterErrorsDoNotMatterWhileTheCounterIsOff)
+{
+    EXPECT_TRUE(translate(withCounter(R"(["7"])")));
+    EXPECT_THAT(context.lines, IsEmpty());
+}
+
+TEST_F(EventTranslation, ReadsTheVideoTimeAtEachPacket)
+{
+    context.frameTimeUs = 42;
+    EXPECT_EQ(see(translate(json::parse(kIntrusion))).timestampUs, 42);
+}
+
+} // namespace
+} // namespace korvalith::test

@@ -1,0 +1,137 @@
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <device_agent/message_handling.h>
+
+#include "recording_context.h"
+
+namespace korvalith::test {
+namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+using Kind = SeenPacket::Kind;
+
+const std::string kStart = R"({"src_uuid":"6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D")";
+const std::string kEvent = R"("caption":"Gate 3","description":"d","event":{"trigger_type":"Counter",)"
+    R"("counter":{"value":[5]},"object_list":[{"tid":7,"class":"person","bbox":{"x0":0,"y0":0,"x1":1,"y1":1}}]})";
+const std::string kMeta = R"("meta":{"metadata":{"annotations":[{"track_id":7,"class":"person","bbox":[0,0,1,1]}]}})";
+
+class MessageHandling: public testing::Test
+{
+protected:
+    std::vector<Kind> handle(const std::string& text)
+    {
+        handleMessage(text, context);
+        std::vector<Kind> kinds;
+        for (const auto& packet: context.pushed)
+            kinds.push_back(see(packet.get()).kind);
+        return kinds;
+    }
+
+    RecordingContext context;
+};
+
+TEST_F(MessageHandling, PushesCounterEventObjectThenMetaInThisOrder)
+{
+    context.counter = true;
+    context.metadata = false; //< the meta object passes only through the event's cache record
+    EXPECT_THAT(handle(kStart + "," + kEvent + "," + kMeta + "}"),
+        ElementsAre(Kind::object, Kind::event, Kind::object, Kind::object));
+    EXPECT_EQ(see(context.pushed[0].get()).items[0].typeId, "korvalith.plugin.obj_counter");
+    const auto meta = see(context.pushed[3].get());
+    ASSERT_EQ(meta.items.size(), 1U);
+    EXPECT_THAT(meta.items[0].attributeTexts(), ElementsAre("caption=Gate 3"));
+    EXPECT_THAT(context.lines, IsEmpty());
+}
+
+TEST_F(MessageHandling, DispatchesByMemberPresenceAlone)
+{
+    EXPECT_THAT(handle(kStart + "," + kMeta + "}"), ElementsAre(Kind::object));
+    context.pushed.clear();
+    // `event` null: both event operations run, each logging its own loss.
+    EXPECT_THAT(handle(kStart + R"(,"caption":"c","description":"d","event":null})"), IsEmpty());
+    ASSERT_EQ(context.lines.size(), 2U);
+    EXPECT_THAT(context.lines[0], StartsWith("generateEventMetadataPacket exception: "));
+    EXPECT_THAT(context.lines[1], StartsWith("generateObjectMetadataPacket exception: "));
+    context.lines.clear();
+    EXPECT_THAT(handle(kStart + R"(,"meta":null})"), IsEmpty());
+    ASSERT_EQ(context.lines.size(), 1U);
+    EXPECT_THAT(context.lines[0], StartsWith("generateObjectMetadataPacket_only exception: "));
+}
+
+TEST_F(MessageHandling, AFailedEventPacketStillLetsTheObjectsThrough)
+{
+    EXPECT_THAT(handle(kStart + R"(,"caption":"c","description":5,"event":{"trigger_type":"FR",)"
+        R"("object_list":[{"tid":1,"class":"face","bbox":{"x0":0,"y0":0,"x1":1,"y1":1}}]}})"),
+        ElementsAre(Kind::object));
+    ASSERT_EQ(context.lines.size(), 1U);
+    EXPECT_THAT(context.lines[0], HasSubstr("generateEventMetadataPacket exception: "));
+}
+
+TEST_F(MessageHandling, OtherValuesAreDroppedSilently)
+{
+    for (const std::string& text: {kStart + "}", std::string("[1,2]"), std::string("\"event\""),
+        kStart + R"(,"events":{}})"})
+    {
+        EXPECT_THAT(handle(text), IsEmpty()) << text;
+    }
+    EXPECT_THAT(context.lines, IsEmpty());
+}
+
+TEST_F(MessageHandling, ParseErrorsGiveOneLineAndNothingElse)
+{
+    for (const std::string& text: {kStart, kStart + "} trailing", kStart + R"(} /* comment */)",
+        kStart + ",\"event\":{}}}", std::string(""), std::string("{\"src_uuid\":\"\xFF\"}")})
+    {
+        context.lines.clear();
+        EXPECT_THAT(handle(text), IsEmpty()) << text;
+        ASSERT_EQ(context.lines.size(), 1U) << text;
+        EXPECT_THAT(context.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error."));
+    }
+    EXPECT_THAT(handle(kStart + "," + kMeta + "}"), ElementsAre(Kind::object)) << "the next message is handled";
+}
+
+TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)
+{
+    context.debugDump = true;
+    handle(kStart + R"(,"caption":"Z)" "\xC3\xA4" R"(hlung","n":[1]})");
+    ASSERT_EQ(context.lines.size(), 1U);
+    EXPECT_EQ(context.lines[0],
+        "threadFuncZeromqProcess recv_msg: {\n"
+        "  \"caption\": \"Z\xC3\xA4hlung\",\n"
+        "  \"n\": [\n"
+        "    1\n"
+        "  ],\n"
+        "  \"src_uuid\": \"6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D\"\n"
+        "}");
+
+    context.lines.clear();
+    handle("not json");
+    EXPECT_THAT(context.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: "))) << "no dump";
+}
+
+// Any error outside the translations' own guards ends the handling with the loop's line.
+class FailingPushContext: public RecordingContext
+{
+public:
+    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket>) override
+    {
+        throw std::runtime_error("the server is gone");
+    }
+};
+
+TEST(MessageHandlingGuard, LogsWhatEscapesAsTheLoopsLine)
+{
+    FailingPushContext context;
+    handleMessage(kStart + "," + kEvent + "," + kMeta + "}", context);
+    EXPECT_THAT(context.lines, ElementsAre("threadFuncZeromqProcess exception: the server is gone"));
+}
+
+} // namespace
+} // namespace korvalith::test

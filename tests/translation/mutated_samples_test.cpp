@@ -1,0 +1,125 @@
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <translation/event_object_translation.h>
+#include <translation/event_translation.h>
+#include <translation/meta_translation.h>
+
+#include "recording_context.h"
+
+namespace korvalith::test {
+namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
+using nlohmann::json;
+
+std::vector<json> sampleMessages()
+{
+    std::vector<json> messages;
+    for (const auto& file: std::filesystem::directory_iterator(KORVALITH_SAMPLES_DIR))
+    {
+        if (file.path().extension() != ".jsonl")
+            continue;
+        std::ifstream input(file.path());
+        for (std::string line; std::getline(input, line);)
+        {
+            json message = json::parse(line, nullptr, /*allow_exceptions*/ false);
+            if (message.is_object())
+                messages.push_back(std::move(message));
+        }
+    }
+    return messages;
+}
+
+// Values of every kind, and of the kinds that the readers reject or step through.
+const std::vector<json>& replacements()
+{
+    static const std::vector<json> values{nullptr, 0, -1, 3.9, -2147483649.5, 1e300, 4294967296U, true, false,
+        "", "lp", "face", "NOT WEARING", json::array(), json::array({nullptr}), json::array({1, "a"}),
+        json::object(), json::object({{"x", nullptr}}), json::object({{"0", 1}})};
+    return values;
+}
+
+// Every value of the tree, parents before children, for picking one at random.
+void collect(json& value, std::vector<json*>& nodes)
+{
+    nodes.push_back(&value);
+    if (value.is_structured())
+    {
+        for (auto& child: value)
+            collect(child, nodes);
+    }
+}
+
+void mutate(json& message, std::mt19937& random)
+{
+    std::vector<json*> nodes;
+    collect(message, nodes);
+    json& target = *nodes[std::uniform_int_distribution<std::size_t>(1, nodes.size() - 1)(random)];
+    if (target.is_object() && !target.empty() && random() % 3 == 0)
+    {
+        auto member = target.begin();
+        std::advance(member, random() % target.size());
+        target.erase(member);
+        return;
+    }
+    target = replacements()[random() % replacements().size()];
+}
+
+TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
+{
+    const auto messages = sampleMessages();
+    ASSERT_GE(messages.size(), 20U) << "samples missing from " << KORVALITH_SAMPLES_DIR;
+
+    std::mt19937 random(20261222);
+    RecordingContext context;
+    std::size_t packets = 0;
+    std::size_t failures = 0;
+    for (int round = 0; round < 5000; ++round)
+    {
+        json message = messages[round % messages.size()];
+        for (int change = random() % 3; change >= 0; --change)
+            mutate(message, random);
+        const json before = message;
+
+        context.counter = random() % 2;
+        context.metadata = random() % 2;
+        context.skipNullFace = random() % 2;
+        context.skipNullPlate = random() % 2;
+
+        const std::size_t pushedBefore = context.pushed.size();
+        for (int operation = 0; operation < 3; ++operation)
+        {
+            context.lines.clear();
+            bool produced = false;
+            ASSERT_NO_THROW({
+                if (operation == 0)
+                    produced = (bool) generateEventMetadataPacket(message, context);
+                else if (operation == 1)
+                    produced = (bool) generateObjectMetadataPacket(message, context);
+                else
+                    produced = (bool) generateObjectMetadataPacket_only(message, context);
+            }) << message.dump();
+            ASSERT_LE(context.lines.size(), 1U) << message.dump();
+            if (!context.lines.empty())
+            {
+                EXPECT_FALSE(produced) << "a logged failure gives no packet: " << message.dump();
+                ++failures;
+            }
+            packets += produced;
+        }
+        EXPECT_LE(context.pushed.size() - pushedBefore, 1U) << "at most the counter is pushed";
+        ASSERT_EQ(message, before) << "the readers leave the message as it was";
+    }
+    // The mutations reach both outcomes.
+    EXPECT_GT(packets, 1000U);
+    EXPECT_GT(failures, 500U);
+}
+
+} // namespace
+} // namespace korvalith::test

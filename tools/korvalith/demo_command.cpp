@@ -1,0 +1,364 @@
+#include "demo_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "appliance_publisher.h"
+#include "demo_printer.h"
+#include "demo_summary.h"
+#include "endpoints.h"
+#include "exit_status.h"
+#include "json_lines.h"
+#include "log_losses.h"
+#include "packet_json.h"
+#include "plugin_host.h"
+#include "plugin_options.h"
+#include "shared_library.h"
+
+#ifndef KORVALITH_SAMPLES_DIR
+    #define KORVALITH_SAMPLES_DIR "samples"
+#endif
+
+namespace korvalith::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+// The two cameras of the sample traffic: the entrance (the host's default device) and the car park.
+const std::vector<std::string> kCameraIds = {
+    kDefaultDeviceId,
+    "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}",
+};
+
+// Everything the agents can report: all objects of meta messages, empty faces and plates too,
+// and the counter objects.
+const Settings kShowEverything = {
+    {"enableMetadata", "true"},
+    {"showCounter", "true"},
+    {"skipNullFaceObject", "false"},
+    {"skipNullPlateObject", "false"},
+};
+
+constexpr int kDefaultPort = 9011;
+constexpr const char* kSampleExtension = ".jsonl";
+// Relative to the directory of the tool: build/demo beside build/bin.
+constexpr const char* kDefaultWorkDirectoryFromToolDir = "../demo";
+constexpr const char* kLogFileName = "log_korvalith_0.log"; //< the lines of this load
+constexpr auto kFrameInterval = 40ms;
+// The relay binds 5 s after the engine is created.
+constexpr auto kRelayTimeout = 15s;
+constexpr auto kRelayCheckInterval = 250ms;
+// For the agents to connect to the loopback endpoint once it is bound (they retry every 100 ms).
+constexpr auto kSubscribersSettle = 1s;
+// Between two messages, so that the packets of one come out before the next; the whole replay
+// is kept within kMaxReplay.
+constexpr auto kMessageGap = 60ms;
+constexpr auto kMaxReplay = 8s;
+// After the last message: done once no packet has come for kQuietTime, at most kMaxDrain.
+constexpr auto kQuietTime = 1s;
+constexpr auto kMaxDrain = 5s;
+constexpr auto kDrainPoll = 50ms;
+// The system's text for EADDRINUSE, as the relay logs it.
+constexpr const char* kAddressInUse = "Address already in use";
+
+struct DemoOptions
+{
+    PluginOptions plugin;
+    std::string samplesDirectory = KORVALITH_SAMPLES_DIR;
+    int port = kDefaultPort;
+};
+
+void report(const std::string& text)
+{
+    std::cerr << ("korvalith demo: " + text + "\n") << std::flush;
+}
+
+std::vector<std::string> sampleFiles(const fs::path& directory)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry: fs::directory_iterator(directory, error))
+    {
+        if (entry.is_regular_file() && entry.path().extension() == kSampleExtension)
+            files.push_back(entry.path().string());
+    }
+    if (error)
+        throw std::runtime_error("cannot read the samples directory '" + directory.string() + "': " + error.message());
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        throw std::runtime_error("no " + std::string(kSampleExtension) + " files in '" + directory.string() + "'");
+    return files;
+}
+
+std::vector<JsonLine> loadSamples(const fs::path& directory)
+{
+    std::vector<JsonLine> messages;
+    for (const auto& file: sampleFiles(directory))
+    {
+        for (auto& line: readJsonLinesFile(file))
+            messages.push_back(std::move(line));
+    }
+    return messages;
+}
+
+fs::path workDirectoryOf(const PluginOptions& options)
+{
+    const fs::path directory = options.workDirectory.empty()
+        ? executablePath().parent_path() / kDefaultWorkDirectoryFromToolDir
+        : fs::path(options.workDirectory);
+    fs::create_directories(directory);
+    return fs::absolute(directory).lexically_normal();
+}
+
+// What the agents hand over: printed at once and kept for the summary. The plugin's threads call
+// in one at a time (HostOutput sees to it); the lock is for the demo's own thread.
+class DemoOutput
+{
+public:
+    void setTypeNames(const TypeNames& names)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_printer.emplace(std::cout, names);
+    }
+
+    void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
+    {
+        json line = packetToJson(deviceId, &packet);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_printer)
+            m_printer->print(line);
+        m_packets.push_back(std::move(line));
+        m_lastPacket = Clock::now();
+    }
+
+    Clock::time_point lastPacket() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastPacket;
+    }
+
+    std::vector<json> takePackets()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::move(m_packets);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<PacketPrinter> m_printer;
+    std::vector<json> m_packets;
+    Clock::time_point m_lastPacket = Clock::now();
+};
+
+// Reads the plugin's log while it runs, for the relay's bind failures.
+class PluginLog
+{
+public:
+    explicit PluginLog(fs::path path): m_path(std::move(path)) {}
+
+    std::optional<std::string> bindError(const std::string& endpoint) const
+    {
+        const std::string text = "bind error " + endpoint;
+        for (const auto& line: readLogLines(m_path.string()))
+        {
+            if (line.find(text) != std::string::npos)
+                return line;
+        }
+        return std::nullopt;
+    }
+
+private:
+    fs::path m_path;
+};
+
+std::string ingestBindEndpoint(int port)
+{
+    return "tcp://*:" + std::to_string(port);
+}
+
+// True once the relay has bound both endpoints and the agents have had time to connect; else
+// says why not.
+bool waitForRelay(AppliancePublisher& publisher, const PluginLog& log, int port)
+{
+    bool subscribed = false;
+    for (const auto deadline = Clock::now() + kRelayTimeout; !subscribed && Clock::now() < deadline;)
+    {
+        subscribed = publisher.waitForSubscriber(kRelayCheckInterval);
+        if (const auto error = log.bindError(ingestBindEndpoint(port)))
+        {
+            report("the engine cannot listen on port " + std::to_string(port) + ": " + *error);
+            report("another program holds the port; choose another one with --port N");
+            return false;
+        }
+    }
+    if (!subscribed)
+    {
+        report("the engine's relay did not subscribe at tcp://127.0.0.1:" + std::to_string(port) + " within "
+            + std::to_string(std::chrono::seconds(kRelayTimeout).count()) + " s; see the log");
+        return false;
+    }
+    std::this_thread::sleep_for(kSubscribersSettle);
+    if (const auto error = log.bindError(kLoopbackEndpoint))
+    {
+        report(std::string("the engine cannot listen on ") + kLoopbackEndpoint + ": " + *error);
+        report(error->find(kAddressInUse) != std::string::npos
+            ? "another engine holds port 788 (another korvalith host or demo, or the server): stop it first"
+            : "port 788 needs root, or allow unprivileged ports from 788 on: "
+              "sudo sysctl net.ipv4.ip_unprivileged_port_start=788");
+        return false;
+    }
+    return true;
+}
+
+void replay(AppliancePublisher& publisher, const std::vector<JsonLine>& messages)
+{
+    const auto gap = std::min<Clock::duration>(kMessageGap,
+        std::chrono::duration_cast<Clock::duration>(kMaxReplay) / std::max<std::size_t>(messages.size(), 1));
+    for (const auto& message: messages)
+    {
+        publisher.send(message.text);
+        std::this_thread::sleep_for(gap);
+    }
+}
+
+void waitUntilQuiet(const DemoOutput& output)
+{
+    const auto start = Clock::now();
+    const auto deadline = start + kMaxDrain;
+    while (Clock::now() < deadline && Clock::now() - std::max(start, output.lastPacket()) < kQuietTime)
+        std::this_thread::sleep_for(kDrainPoll);
+}
+
+TypeNames typeNamesOf(const PluginHost& host, const std::string& deviceId)
+{
+    const auto manifest = host.deviceManifest(deviceId);
+    if (!manifest)
+        return {};
+    return TypeNames(json::parse(*manifest, nullptr, /*allow_exceptions*/ false));
+}
+
+struct DemoRun
+{
+    bool replayed = false;
+    TypeNames names;
+    std::vector<json> packets;
+};
+
+// Runs the plugin, from loading to release.
+DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, const std::vector<JsonLine>& messages,
+    const fs::path& logPath)
+{
+    DemoRun run;
+    DemoOutput output;
+    PluginHost host(pluginPath,
+        [&output](const std::string& deviceId, const auto& packet) { output.packet(deviceId, packet); }, report);
+    if (!host.createEngine() || !host.setEngineSettings({{"ServicePort", std::to_string(options.port)}}))
+        return run;
+    for (const auto& cameraId: kCameraIds)
+    {
+        if (!host.addDevice(cameraId, kShowEverything))
+            return run;
+    }
+    run.names = typeNamesOf(host, kCameraIds.front());
+    output.setTypeNames(run.names);
+    host.startVideoFrames(kFrameInterval, wallClockUs(), /*running*/ true);
+
+    std::cout << "Plugin loaded with cameras " << cameraLabel(kCameraIds[0]) << " and " << cameraLabel(kCameraIds[1])
+              << "; the engine listens on port " << options.port << " in 5 s (log: " << logPath.string() << ")\n"
+              << std::flush;
+    AppliancePublisher publisher("tcp://127.0.0.1:" + std::to_string(options.port));
+    if (!waitForRelay(publisher, PluginLog(logPath), options.port))
+        return run;
+    std::cout << "Replaying " << messages.size() << " sample messages from " << options.samplesDirectory << "\n\n"
+              << std::flush;
+    replay(publisher, messages);
+    waitUntilQuiet(output);
+    run.replayed = true;
+    run.packets = output.takePackets();
+    return run;
+}
+
+DemoSummary summarise(const DemoRun& run, const std::vector<JsonLine>& messages)
+{
+    DemoSummary summary(kCameraIds, run.names);
+    for (const auto& message: messages)
+        summary.messageSent(message.text);
+    for (const auto& packet: run.packets)
+        summary.packet(packet);
+    return summary;
+}
+
+int runDemo(DemoOptions options)
+{
+    try
+    {
+        options.samplesDirectory = fs::absolute(options.samplesDirectory).lexically_normal().string();
+        const auto messages = loadSamples(options.samplesDirectory);
+        options.plugin.workDirectory = workDirectoryOf(options.plugin).string();
+        const fs::path logPath = fs::path(options.plugin.workDirectory) / kLogFileName;
+        const auto pluginPath = enterWorkDirectory(options.plugin);
+
+        const DemoRun run = runPlugin(pluginPath, options, messages, logPath);
+        if (!run.replayed)
+            return kExitFailure;
+        // The agents and the engine are gone by now: the log is complete.
+        const DemoSummary summary = summarise(run, messages);
+        summary.print(std::cout, lossesInLog(readLogLines(logPath.string())), logPath.string());
+        if (summary.packetsReceived() == 0)
+        {
+            report("no packet came back: do the samples name the demo's cameras in their src_uuid?");
+            return kExitFailure;
+        }
+        return kExitSuccess;
+    }
+    catch (const std::exception& e)
+    {
+        report(e.what());
+        return kExitFailure;
+    }
+}
+
+} // namespace
+
+void addDemoCommand(CLI::App& app)
+{
+    const auto options = std::make_shared<DemoOptions>();
+    auto* command = app.add_subcommand("demo",
+        "Show the whole path: load the plugin with two cameras, replay the sample traffic into its "
+        "ingest port, print the packets it hands over and a summary; ends by itself.");
+    command->footer(
+        "Needs the right to bind tcp://127.0.0.1:788 (root, or "
+        "sudo sysctl net.ipv4.ip_unprivileged_port_start=788).\n"
+        "Takes about 10 to 20 seconds: the engine starts listening 5 s after it is created.\n"
+        "The plugin's log files go to --work-dir, by default the demo folder of the build (build/demo).\n"
+        "Exit status: 0 packets shown; 1 the plugin, the ports or the samples failed; 2 bad arguments.\n");
+    addPluginOptions(*command, options->plugin);
+    command->add_option("--samples", options->samplesDirectory,
+            "Directory of the sample traffic, *.jsonl files replayed in name order")
+        ->type_name("DIR")
+        ->capture_default_str();
+    command->add_option("--port", options->port, "Ingest port of the engine (its ServicePort setting)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535))
+        ->capture_default_str();
+    command->callback([options] { finishCommand(runDemo(*options)); });
+}
+
+} // namespace korvalith::tool

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvalith::tool {
+
+// One packet, or the rest of a message, that the plugin could not hand over, as its log tells:
+// every translating step that fails writes one line "<prefix><operation> exception: <reason>".
+struct Loss
+{
+    std::string source; //< "6A5B4C3D" for a device agent (its label), "engine" or the line's prefix
+    std::string operation;
+    std::string reason;
+
+    // What the failed operation did not deliver, in words.
+    std::string lost() const;
+};
+
+// The losses among the lines of a log file, in their order.
+std::vector<Loss> lossesInLog(const std::vector<std::string>& lines);
+
+// The lines of a file; none if it cannot be read.
+std::vector<std::string> readLogLines(const std::string& path);
+
+} // namespace korvalith::tool

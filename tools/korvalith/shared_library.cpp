@@ -1,0 +1,105 @@
+#include "shared_library.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace korvalith::tool {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+
+namespace {
+
+std::string lastErrorText()
+{
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))
+        result.pop_back();
+    return result;
+}
+
+} // namespace
+
+SharedLibrary::SharedLibrary(const std::string& path):
+    m_handle(reinterpret_cast<void*>(LoadLibraryA(path.c_str())))
+{
+    if (!m_handle)
+        throw SharedLibraryError(lastErrorText());
+}
+
+SharedLibrary::~SharedLibrary()
+{
+    FreeLibrary(reinterpret_cast<HMODULE>(m_handle));
+}
+
+void* SharedLibrary::symbol(const char* name) const
+{
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(m_handle), name));
+}
+
+std::string sharedLibraryFileName(const std::string& moduleName)
+{
+    return moduleName + ".dll";
+}
+
+fs::path executablePath()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;)
+    {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return fs::path(buffer.substr(0, length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+#else
+
+SharedLibrary::SharedLibrary(const std::string& path):
+    // Local symbols, as the server loads plugins: ours must not bind to another library's.
+    m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+{
+    if (!m_handle)
+    {
+        const char* text = dlerror();
+        throw SharedLibraryError(text ? text : "unknown error");
+    }
+}
+
+SharedLibrary::~SharedLibrary()
+{
+    dlclose(m_handle);
+}
+
+void* SharedLibrary::symbol(const char* name) const
+{
+    return dlsym(m_handle, name);
+}
+
+std::string sharedLibraryFileName(const std::string& moduleName)
+{
+    return "lib" + moduleName + ".so";
+}
+
+fs::path executablePath()
+{
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error);
+}
+
+#endif
+
+} // namespace korvalith::tool
