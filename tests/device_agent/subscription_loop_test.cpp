@@ -296,6 +296,9 @@ private:
 
 TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
     TestPublisher publisher(kAnyPort);
     LoopContext context;
     DescriptorExhaustion exhaustion;

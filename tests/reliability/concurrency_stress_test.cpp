@@ -72,7 +72,7 @@ bool waitFor(const std::function<bool()>& condition, milliseconds timeout)
     return true;
 }
 
-TEST(ConcurrencyStress, settingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
+TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
 {
     ScratchWorkDir workDir("concurrency_stress");
     PluginSession session(kIngestPort);

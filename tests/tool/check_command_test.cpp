@@ -233,7 +233,9 @@ TEST_F(CheckCommand, BundledSamplesShowTheirDeliberateLossesOnly)
 
 TEST_F(CheckCommand, ReadsStandardInput)
 {
-#ifndef _WIN32
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell to redirect the input";
+#else
     const auto input = m_scratch.write("stdin.jsonl", event(kCamera, 3) + "\n");
     const auto out = m_scratch.path() / "stdin.out";
     const auto err = m_scratch.path() / "stdin.err";

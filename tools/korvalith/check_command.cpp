@@ -70,7 +70,7 @@ std::optional<std::string> cameraIdOf(std::string_view text)
 class Checker
 {
 public:
-    Checker(const CheckOptions& options):
+    explicit Checker(const CheckOptions& options):
         m_flags(DeviceFlags::fromSettings(parseSettings(options.settings))), m_frameUs(options.frameUs)
     {
     }
@@ -89,6 +89,7 @@ public:
         CheckContext& context = contextOf(*cameraId);
         const std::size_t packetsBefore = m_totals.packets;
         nx::vms_server_plugins::analytics::sample::handleMessage(message.text, context);
+        std::cout << std::flush; //< the packets of a message show before what it lost
         const auto lines = context.takeLines();
         // Not a loss (the plugin says nothing either), but rarely what the sender meant.
         if (lines.empty() && m_totals.packets == packetsBefore)
@@ -166,7 +167,6 @@ int runCheck(const CheckOptions& options)
     Checker checker(options);
     for (const auto& message: messages)
         checker.check(message);
-    std::cout << std::flush;
 
     const Totals& totals = checker.totals();
     report(std::to_string(totals.messages) + " messages, " + std::to_string(totals.packets) + " packets, "
