@@ -9,13 +9,14 @@
 #include <translation/event_translation.h>
 #include <translation/meta_translation.h>
 
+#include "loop_log_name.h"
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 using nlohmann::json;
 
 namespace {
 
-constexpr const char* kOperation = "threadFuncZeromqProcess";
 constexpr const char* kEventMember = "event";
 constexpr const char* kMetaMember = "meta";
 constexpr int kDumpIndent = 2;
@@ -50,7 +51,7 @@ void checkNestingDepth(std::string_view text)
 
 void dumpMessage(const json& message, TranslationContext& context)
 {
-    std::string line(kOperation);
+    std::string line(kLoopLogName);
     line += " recv_msg: ";
     // Non-ASCII text as it came, so that the log shows the appliance's names readably.
     line += message.dump(kDumpIndent, ' ', /*ensure_ascii*/ false);
@@ -88,7 +89,7 @@ void handleMessage(std::string_view text, TranslationContext& context)
     }
     catch (const std::exception& e)
     {
-        logException(context, kOperation, e);
+        logException(context, kLoopLogName, e);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <zmq.hpp>
 
+#include "loop_log_name.h"
 #include "message_handling.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -15,13 +16,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kFunctionName = "threadFuncZeromqProcess";
-
 /** How often the restart pause looks at the stop flag. */
 constexpr auto kStopCheckInterval = 50ms;
 
 /** Nothing queued may hold up closing: the socket goes when the agent goes. */
 constexpr int kLinger = 0;
+
+/**
+ * While the engine's endpoint is away, ZeroMQ doubles the wait between reconnects up to this: an
+ * idle camera then costs one attempt a second instead of ten, and is served again within about
+ * a second once the endpoint is back.
+ */
+constexpr int kReconnectIntervalMaxMs = 1000;
 
 /** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
 struct ZeromqFailure
@@ -90,7 +96,12 @@ void SubscriptionLoop::subscribeAndServe()
     zmq::context_t context = zeromqStep(" context error", [] { return zmq::context_t(); });
     zmq::socket_t socket = zeromqStep(" socket error",
         [&] { return zmq::socket_t(context, zmq::socket_type::sub); });
-    zeromqStep(" socket option error", [&] { socket.set(zmq::sockopt::linger, kLinger); });
+    zeromqStep(" socket option error",
+        [&]
+        {
+            socket.set(zmq::sockopt::linger, kLinger);
+            socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
+        });
 
     // ZeroMQ connects in the background: the engine's endpoint need not be there yet.
     zeromqStep(" connect error", [&] { socket.connect(m_options.endpoint); });
@@ -141,7 +152,7 @@ void SubscriptionLoop::logLine(std::string_view label, std::string_view value) n
 {
     try
     {
-        std::string line(kFunctionName);
+        std::string line(kLoopLogName);
         line += label;
         line += value;
         m_context.printLine(line);

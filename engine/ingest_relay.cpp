@@ -27,6 +27,12 @@ constexpr int kLoopbackSendHighWaterMark = 1000;
 /** Nothing queued may hold up closing: the sockets go when the engine goes. */
 constexpr int kLinger = 0;
 
+/**
+ * Appliance messages are a few kilobytes. A larger one from outside would be held, copied and
+ * parsed whole by the relay and an agent: ZeroMQ drops it, and the connection that sent it.
+ */
+constexpr std::int64_t kMaxIngestMessageBytes = 16 * 1024 * 1024;
+
 /** Ends the relay after a failure of a set-up step has been logged. */
 struct SetUpFailed {};
 
@@ -104,7 +110,12 @@ void IngestRelay::serve()
 
     zmq::socket_t ingest = setUp(m_log, " socket error",
         [&] { return zmq::socket_t(context, zmq::socket_type::sub); });
-    setUp(m_log, " socket option error", [&] { ingest.set(zmq::sockopt::linger, kLinger); });
+    setUp(m_log, " socket option error",
+        [&]
+        {
+            ingest.set(zmq::sockopt::linger, kLinger);
+            ingest.set(zmq::sockopt::maxmsgsize, kMaxIngestMessageBytes);
+        });
     SocketBindings ingestBindings(ingest, SocketBindings::BindLines::every, m_log);
     ingestBindings.bind(ingestEndpoint(boundPort));
     setUp(m_log, " subscribe error", [&] { ingest.set(zmq::sockopt::subscribe, ""); });

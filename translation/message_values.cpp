@@ -76,7 +76,7 @@ const json& MessageReader::valueAt(const json& root, const MessagePath& path, Nu
     const json* value = &root;
     for (const auto& token: path.m_tokens)
     {
-        if (value->is_object())
+        if (value->is_object() && !token.isIndex)
         {
             const auto& members = value->get_ref<const json::object_t&>();
             const auto member = members.find(token.name);
@@ -94,6 +94,13 @@ const json& MessageReader::valueAt(const json& root, const MessagePath& path, Nu
         else if (value->is_null() && nullOnTheWay == NullOnTheWay::isAbsent)
         {
             return absent();
+        }
+        else if (value->is_object())
+        {
+            // An index of these paths names an array element (a box corner, the first plate, the
+            // counter's first value): an object in the array's place is of the wrong kind,
+            // whatever its member names. The library's element access raises its error for it.
+            return value->at(token.index);
         }
         else
         {

@@ -48,7 +48,8 @@ enum class NullOnTheWay
 /**
  * The value rules of appliance messages. Absent reads as null (also through a missing member or
  * past the end of an array); stepping through a value of the wrong kind raises the JSON
- * library's own error for that path. Values are read in place, never copied.
+ * library's own error for that path. A digit token is an array index and never a member name:
+ * applied to an object it is of the wrong kind too. Values are read in place, never copied.
  */
 class MessageReader
 {

@@ -14,6 +14,8 @@ using namespace std::chrono_literals;
 constexpr auto kProbeInterval = 50ms;
 
 constexpr int kLingerMs = 0;
+/** While the engine is away the idle run measures the agents' reconnects, not this socket's. */
+constexpr int kReconnectIntervalMaxMs = 1000;
 
 } // namespace
 
@@ -24,6 +26,7 @@ PacedPublisher::PacedPublisher(const std::string& ingestEndpoint,
     m_messages(std::move(messages))
 {
     m_socket.set(zmq::sockopt::linger, kLingerMs);
+    m_socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
     m_socket.connect(ingestEndpoint);
 }
 

@@ -14,6 +14,7 @@
 #include <translation/object_types.h>
 
 #include "agent_fixture.h"
+#include "interface_ids.h"
 #include "test_log.h"
 
 namespace nx::vms_server_plugins::analytics::sample::test {
@@ -93,9 +94,12 @@ TEST(DeviceAgent, IsBuiltWithItsFilterItsTrackIdentitiesAndItsThread)
     EXPECT_EQ(lines[2], kPrefix + "threadFuncZeromqProcess start!!");
 }
 
-TEST(DeviceAgent, DeclaresTheEventAndObjectTypesInOrder)
+TEST(DeviceAgent, AnswersItsInterfacesAndDeclaresTheEventAndObjectTypesInOrder)
 {
     const auto agent = makeAgent(kCamera);
+    EXPECT_EQ(answeredInterfaceIds(*agent), (std::vector<std::string>{
+        "nx::sdk::IRefCountable", "nx::sdk::analytics::IDeviceAgent",
+        "nx::sdk::analytics::IConsumingDeviceAgent"}));
 
     const auto manifest = agent->manifest();
     ASSERT_TRUE(manifest.isOk());

@@ -12,6 +12,7 @@
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/ptr.h>
 
+#include "interface_ids.h"
 #include "manifest_json.h"
 #include "test_log.h"
 
@@ -132,10 +133,13 @@ struct ServicePortSetting
 };
 
 // Each engine costs the relay's start-up wait on destruction, so one engine serves both checks.
-TEST(Engine, DeclaresItsManifestAndStoresEveryServicePort)
+TEST(Engine, AnswersItsInterfacesDeclaresItsManifestAndStoresEveryServicePort)
 {
     TestLog log;
     const auto engine = makePtr<Engine>();
+
+    EXPECT_EQ(answeredInterfaceIds(*engine), (std::vector<std::string>{
+        "nx::sdk::IRefCountable", "nx::sdk::analytics::IEngine"}));
 
     const auto manifest = parsedManifest<nlohmann::ordered_json>(engine->manifest());
     EXPECT_EQ(nlohmann::json(manifest), nlohmann::json::parse(kEngineManifest));

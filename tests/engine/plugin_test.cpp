@@ -1,9 +1,13 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <nx/sdk/ptr.h>
 #include <plugin/plugin.h>
 
+#include "interface_ids.h"
 #include "manifest_json.h"
 #include "test_log.h"
 
@@ -45,6 +49,15 @@ TEST(Plugin, ManifestDeclaresThePluginAndItsEngineSetting)
             }
         }
     )json"));
+}
+
+TEST(Plugin, AnswersThePluginInterfacesOnly)
+{
+    TestLog log;
+    const auto plugin = nx::sdk::makePtr<Plugin>();
+    EXPECT_EQ(answeredInterfaceIds(*plugin), (std::vector<std::string>{
+        "nx::sdk::IRefCountable", "nx::sdk::IPlugin", "nx::sdk::analytics::IPlugin"}));
+    EXPECT_EQ(plugin->refCount(), 1);
 }
 
 } // namespace

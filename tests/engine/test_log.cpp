@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <nx/kit/debug.h>
+#include <nx/kit/log_files.h>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
@@ -28,7 +29,7 @@ std::filesystem::path openLogInFolderOfThisTest()
 
     // The first access rotates the files and opens the current one in the working directory.
     nx::kit::debug::stream();
-    return directory / "log_korvalith_0.log";
+    return directory / nx::kit::LogFiles::fileName(0);
 }
 
 TestLog::Lines readLines(const std::filesystem::path& path)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <locale>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -155,6 +156,30 @@ TEST_F(LogStream, LinesCarryTheirPrefixAndNothingElse)
         "[debug_test] count:42 delta:-7\n"
         "[print_from_header] from the header\n"
         "[debug_test] count:42 delta:-7\n");
+}
+
+/** Groups digits in threes, as the locales of many servers' countries do. */
+class DigitGrouping: public std::numpunct<char>
+{
+protected:
+    char do_thousands_sep() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(LogStream, IntegersArePlainDecimalWhateverLocaleTheServerSets)
+{
+    writeInChild(
+        []()
+        {
+            // The locale owns its facets: it takes the pointer and deletes the facet itself.
+            std::locale::global(std::locale(std::locale::classic(), new DigitGrouping));
+            NX_PRINT_WITH_PREFIX("[engine..}] ") << "settingsReceived" << " m_servicePort:" << 9011;
+            NX_PRINT << "delta:" << -1234567;
+        });
+
+    EXPECT_EQ(file(0),
+        "[engine..}] settingsReceived m_servicePort:9011\n"
+        "[debug_test] delta:-1234567\n");
 }
 
 // The checks sit on known lines, since their reports name the line.

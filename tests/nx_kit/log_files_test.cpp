@@ -96,6 +96,22 @@ TEST(LogFiles, LinesAreWrittenByteExactAndFlushedAtOnce)
         "[device_{1A2B3C4D..}] text\n[engine..}] dump: {\n  \"a\": 1\n}\n\n");
 }
 
+TEST(LogFiles, LinesEndWithTheLineBreakOfATextFileOfThePlatform)
+{
+#if defined(_WIN32)
+    const std::string lineBreak = "\r\n";
+#else
+    const std::string lineBreak = "\n";
+#endif
+    const TempDirectory directory;
+    LogFiles logFiles(directory.path());
+
+    logFiles.writeLine("[engine..}] dump: {\n  \"a\": 1\n}");
+
+    EXPECT_EQ(readBytes(directory.path() / logFileName(0)),
+        "[engine..}] dump: {" + lineBreak + "  \"a\": 1" + lineBreak + "}" + lineBreak);
+}
+
 class LogFilesUnwritable: public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LogFilesUnwritable, DiscardsLinesWithoutFailing)

@@ -36,7 +36,16 @@ private:
     const std::filesystem::path m_path;
 };
 
+/** The file as a text file: on Windows its "\r\n" line breaks read as "\n". */
 inline std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+inline std::string readBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream content;

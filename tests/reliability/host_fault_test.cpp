@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "korvalith_runs.h"
 #include "temp_directory.h"
+#include "support/log_line_forms.h"
 #include "support/log_records.h"
 #include "support/port_holder_process.h"
 
@@ -106,6 +107,11 @@ void expectWholeLogLines(const HostRun& run)
     const LogRecords log = readLogRecords(run.workDirectory() / korvalith::test::kLogFileName);
     EXPECT_THAT(log.torn, IsEmpty()) << "pieces of lines in the log";
     EXPECT_FALSE(log.records.empty());
+    for (const std::string& record: log.records)
+    {
+        const auto reason = unnamedLogRecord(record);
+        EXPECT_FALSE(reason) << *reason << ": " << record.substr(0, 300);
+    }
 }
 
 void expectCleanQuit(HostRun& run)
@@ -254,11 +260,15 @@ TEST(HostFaults, LogDirectoryNotWritable)
     fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
         | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
-    // Root writes anywhere: the host then runs as nobody, for whom the directory is read-only.
+    // Root writes anywhere: the host then runs as nobody, for whom the directory is read-only,
+    // keeping only the right to bind the loopback endpoint's port below 1024.
     std::vector<std::string> command{kToolPath, "host", "--plugin", korvalith::test::kPluginPath,
         "--work-dir", directory.string(), "--port", std::to_string(port)};
     if (::geteuid() == 0)
-        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    {
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            "--inh-caps=+net_bind_service", "--ambient-caps=+net_bind_service", "--"});
+    }
     {
         ChildProcess host(command);
         ASSERT_TRUE(host.err().waitForText("korvalith host: ready: ", 10s)) << host.errText();

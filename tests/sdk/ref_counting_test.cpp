@@ -73,6 +73,7 @@ TEST(RefCounting, QueryInterfaceAnswersOnlyTheObjectsOwnInterfacesWithANewRefere
         EXPECT_EQ(map->refCount(), 2);
         EXPECT_TRUE(queryInterfacePtr<IRefCountable>(map));
         EXPECT_FALSE(queryInterfacePtr<IString>(map));
+        EXPECT_EQ(map->queryInterface(nullptr), nullptr); //< A null id answers nothing.
     }
     EXPECT_EQ(map->refCount(), 1);
 }

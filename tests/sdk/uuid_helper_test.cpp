@@ -27,6 +27,7 @@ TEST(UuidHelper, ParsesEitherCaseSkippingBracesHyphensAndBlanks)
         {"0123abcd-4567-4abc-89de-f0123456789a", true},
         {"{0123ABCD-4567-4ABC-89DE-F0120000001a}", false}, //< Another UUID: compared below.
         {" 0123ABCD 4567 4ABC 89DE F0123456789A ", true},
+        {"\t0123ABCD\n4567\r4ABC\v89DE\fF0123456789A", true}, //< Every kind of white space.
         {"0123ABCD-4567-4ABC-89DE-F0123456789", false},
         {"0123ABCD-4567-4ABC-89DE-F0123456789AB", false},
         {"0123ABCD-4567-4ABC-89DE-F0123456789G", false},

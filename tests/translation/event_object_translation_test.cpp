@@ -5,7 +5,7 @@
 
 #include <translation/event_object_translation.h>
 
-#include "recording_context.h"
+#include "object_translation_fixture.h"
 
 namespace korvalith::test {
 namespace {
@@ -13,7 +13,6 @@ namespace {
 using namespace nx::vms_server_plugins::analytics::sample;
 using nlohmann::json;
 using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::IsEmpty;
 
 // An event message with the given object list and zone (JSON texts).
@@ -31,20 +30,12 @@ std::string entry(const std::string& members)
     return std::string(R"({"tid":7,"class":"person","score":88,)") + kBox + (members.empty() ? "" : ",") + members + "}";
 }
 
-class EventObjectTranslation: public testing::Test
+class EventObjectTranslation: public ObjectTranslationFixture
 {
 protected:
-    /** The objects of the packet; fails the test when there is none. */
-    std::vector<SeenItem> objects(const json& message)
+    EventObjectTranslation():
+        ObjectTranslationFixture(generateObjectMetadataPacket, "generateObjectMetadataPacket exception: ")
     {
-        const auto packet = generateObjectMetadataPacket(message, context);
-        if (!packet)
-        {
-            ADD_FAILURE() << "no packet; " << (context.lines.empty() ? "" : context.lines.back());
-            return {};
-        }
-        lastPacket = see(packet);
-        return lastPacket.items;
     }
 
     std::vector<std::string> attributesOf(const std::string& members)
@@ -52,18 +43,6 @@ protected:
         const auto items = objects(eventWith("[" + entry(members) + "]", kZone));
         return items.empty() ? std::vector<std::string>{} : items[0].attributeTexts();
     }
-
-    void expectLoss(const json& message, const std::string& error)
-    {
-        context.lines.clear();
-        EXPECT_FALSE(generateObjectMetadataPacket(message, context)) << message.dump();
-        ASSERT_EQ(context.lines.size(), 1U) << message.dump();
-        EXPECT_THAT(context.lines[0], testing::StartsWith("generateObjectMetadataPacket exception: "));
-        EXPECT_THAT(context.lines[0], HasSubstr(error)) << message.dump();
-    }
-
-    RecordingContext context;
-    SeenPacket lastPacket;
 };
 
 TEST_F(EventObjectTranslation, GivesOneObjectPerEntryInListOrder)
@@ -71,7 +50,7 @@ TEST_F(EventObjectTranslation, GivesOneObjectPerEntryInListOrder)
     const auto items = objects(eventWith("[" + entry("") + R"(,{"tid":-1,"class":"face","face":null,)" + kBox
         + R"(},{"tid":3.9,"class":"motorcycle","bbox":{"x0":0.5,"y0":0.5,"x1":0.25,"y1":0.75}}])"));
     EXPECT_EQ(lastPacket.kind, SeenPacket::Kind::object);
-    EXPECT_EQ(lastPacket.timestampUs, RecordingContext::kFrameTimeUs);
+    EXPECT_EQ(lastPacket.timestampUs, RecordingTranslationContext::kFrameTimeUs);
     EXPECT_EQ(lastPacket.durationUs, 200000);
     ASSERT_EQ(items.size(), 3U);
 
@@ -238,6 +217,7 @@ TEST_F(EventObjectTranslation, AnyErrorLosesTheWholePacketWithOneLine)
         Case{noCaption, "type must be string, but is null"},
         Case{eventWith("[" + entry(R"("lp_text":5)") + "]"), "type must be string, but is number"},
         Case{eventWith("[" + entry(R"("lp_text":"X","plates":[{"groups_str":"g"}])") + "]"), "type must be string, but is null"},
+        Case{eventWith("[" + entry(R"("lp_text":"X","plates":{})") + "]"), "cannot use at() with object"},
         Case{eventWith("[" + entry(R"("lp_text":"X")") + "]", R"([{"x":0.2}])"), "type must be number, but is null"},
         Case{eventWith("[" + entry(R"("lp_text":"X")") + "]", R"([3])"), "unresolved reference token 'x'"},
         Case{eventWith("[" + entry(R"("face":{"name":7})") + "]"), "type must be string, but is number"},

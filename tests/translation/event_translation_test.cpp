@@ -5,7 +5,8 @@
 
 #include <translation/event_translation.h>
 
-#include "recording_context.h"
+#include "recording_translation_context.h"
+#include "seen_packet.h"
 
 namespace korvalith::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
         return message;
     }
 
-    RecordingContext context;
+    RecordingTranslationContext context;
 };
 
 TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
@@ -44,7 +45,7 @@ TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
     ASSERT_TRUE(packet);
     const SeenPacket seen = see(packet);
     EXPECT_EQ(seen.kind, SeenPacket::Kind::event);
-    EXPECT_EQ(seen.timestampUs, RecordingContext::kFrameTimeUs);
+    EXPECT_EQ(seen.timestampUs, RecordingTranslationContext::kFrameTimeUs);
     EXPECT_EQ(seen.durationUs, 300000);
     ASSERT_EQ(seen.items.size(), 1U);
     const SeenItem& event = seen.items[0];
@@ -66,7 +67,7 @@ TEST_F(EventTranslation, PushesTheCounterObjectItselfWhenAsked)
     ASSERT_EQ(context.pushed.size(), 1U);
     const SeenPacket counter = see(context.pushed[0].get());
     EXPECT_EQ(counter.kind, SeenPacket::Kind::object);
-    EXPECT_EQ(counter.timestampUs, RecordingContext::kFrameTimeUs);
+    EXPECT_EQ(counter.timestampUs, RecordingTranslationContext::kFrameTimeUs);
     EXPECT_EQ(counter.durationUs, 600000000);
     ASSERT_EQ(counter.items.size(), 1U);
     const SeenItem& object = counter.items[0];
@@ -184,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Messages, EventTranslationFailure, testing::Values(
     FailureCase{"CounterValueNull",
         R"({"caption":"c","description":"d","event":{"trigger_type":"FR","counter":{"value":null}}})",
         "unresolved reference token '0'", true},
+    FailureCase{"CounterValueAnObject",
+        R"({"caption":"c","description":"d","event":{"trigger_type":"FR","counter":{"value":{"0":7}}}})",
+        "cannot use at() with object", true},
     FailureCase{"CounterNull",
         R"({"caption":"c","description":"d","event":{"trigger_type":"FR","counter":null}})",
         "unresolved reference token 'value'", true}),

@@ -5,7 +5,8 @@
 
 #include <device_agent/message_handling.h>
 
-#include "recording_context.h"
+#include "recording_translation_context.h"
+#include "seen_packet.h"
 
 namespace korvalith::test {
 namespace {
@@ -34,7 +35,7 @@ protected:
         return kinds;
     }
 
-    RecordingContext context;
+    RecordingTranslationContext context;
 };
 
 TEST_F(MessageHandling, PushesCounterEventObjectThenMetaInThisOrder)
@@ -117,7 +118,7 @@ TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)
 }
 
 // Any error outside the translations' own guards ends the handling with the loop's line.
-class FailingPushContext: public RecordingContext
+class FailingPushContext: public RecordingTranslationContext
 {
 public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket>) override

@@ -133,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, ValueAt, testing::Values(
     PathCase{R"({"a":{}})", "/a/b/0", "null"},
     PathCase{R"({})", "/a/b/0", "null"},
     PathCase{R"({"a":{"b":null}})", "/a/b", "null"},
-    PathCase{R"({"a":{"0":"member"}})", "/a/0", "\"member\""},
     PathCase{R"({"a":null})", "/a/b", "null", NullOnTheWay::isAbsent},
     PathCase{R"({"a":[null]})", "/a/0/b", "null", NullOnTheWay::isAbsent},
     PathCase{R"(null)", "/a", "null", NullOnTheWay::isAbsent}));
@@ -173,6 +172,25 @@ TEST(ValueAt, StepsThroughWrongKindsWithTheLibrarysError)
             catch (const json::exception& library)
             {
                 EXPECT_STREQ(e.what(), library.what());
+            }
+        }
+    }
+}
+
+TEST(ValueAt, AppliesIndicesToArraysOnly)
+{
+    for (const char* document: {R"({"a":{"0":"member"}})", R"({"a":{}})"})
+    {
+        for (const auto nullOnTheWay: {NullOnTheWay::raises, NullOnTheWay::isAbsent})
+        {
+            try
+            {
+                MessageReader::valueAt(json::parse(document), MessagePath("/a/0"), nullOnTheWay);
+                ADD_FAILURE() << document << " was read";
+            }
+            catch (const json::type_error& e)
+            {
+                EXPECT_THAT(e.what(), HasSubstr("cannot use at() with object")) << document;
             }
         }
     }

@@ -5,7 +5,7 @@
 
 #include <translation/meta_translation.h>
 
-#include "recording_context.h"
+#include "object_translation_fixture.h"
 
 namespace korvalith::test {
 namespace {
@@ -13,7 +13,6 @@ namespace {
 using namespace nx::vms_server_plugins::analytics::sample;
 using nlohmann::json;
 using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::IsEmpty;
 
 json metaWith(const std::string& annotations)
@@ -28,19 +27,12 @@ std::string annotation(int trackId, const std::string& objectClass, const std::s
         + R"(","score":0.93,"bbox":[0.1,0.2,0.4,0.6])" + (members.empty() ? "" : ",") + members + "}";
 }
 
-class MetaTranslation: public testing::Test
+class MetaTranslation: public ObjectTranslationFixture
 {
 protected:
-    std::vector<SeenItem> objects(const json& message)
+    MetaTranslation():
+        ObjectTranslationFixture(generateObjectMetadataPacket_only, "generateObjectMetadataPacket_only exception: ")
     {
-        const auto packet = generateObjectMetadataPacket_only(message, context);
-        if (!packet)
-        {
-            ADD_FAILURE() << "no packet; " << (context.lines.empty() ? "" : context.lines.back());
-            return {};
-        }
-        lastPacket = see(packet);
-        return lastPacket.items;
     }
 
     std::vector<std::string> attributesOf(const std::string& members)
@@ -48,18 +40,6 @@ protected:
         const auto items = objects(metaWith("[" + annotation(4, "face", members) + "]"));
         return items.size() == 1 ? items[0].attributeTexts() : std::vector<std::string>{"count " + std::to_string(items.size())};
     }
-
-    void expectLoss(const json& message, const std::string& error)
-    {
-        context.lines.clear();
-        EXPECT_FALSE(generateObjectMetadataPacket_only(message, context)) << message.dump();
-        ASSERT_EQ(context.lines.size(), 1U) << message.dump();
-        EXPECT_THAT(context.lines[0], testing::StartsWith("generateObjectMetadataPacket_only exception: "));
-        EXPECT_THAT(context.lines[0], HasSubstr(error)) << message.dump();
-    }
-
-    RecordingContext context;
-    SeenPacket lastPacket;
 };
 
 TEST_F(MetaTranslation, GivesOneObjectPerAnnotation)
@@ -67,7 +47,7 @@ TEST_F(MetaTranslation, GivesOneObjectPerAnnotation)
     const auto items = objects(metaWith("[" + annotation(7, "person") + "," + annotation(-2, "truck")
         + "," + annotation(7, "bogus") + R"(,{"track_id":1,"class":"car","bbox":[0.5,0.5,0.25,0.75]}])"));
     EXPECT_EQ(lastPacket.kind, SeenPacket::Kind::object);
-    EXPECT_EQ(lastPacket.timestampUs, RecordingContext::kFrameTimeUs);
+    EXPECT_EQ(lastPacket.timestampUs, RecordingTranslationContext::kFrameTimeUs);
     EXPECT_EQ(lastPacket.durationUs, 300000);
     ASSERT_EQ(items.size(), 4U);
     EXPECT_EQ(items[0].typeId, "korvalith.plugin.obj_person");
@@ -150,7 +130,7 @@ TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
     EXPECT_THAT(items[1].attributes, IsEmpty());
 
     context.metadata = false;
-    RecordingContext fresh;
+    RecordingTranslationContext fresh;
     fresh.metadata = false;
     const auto packet = generateObjectMetadataPacket_only(message, fresh);
     ASSERT_TRUE(packet) << "a packet without items is still a packet";
@@ -213,6 +193,7 @@ TEST_F(MetaTranslation, AnyErrorLosesTheWholePacketWithOneLine)
         Case{metaWith(R"([{"track_id":2,"bbox":[0,0,1,1]}])"), "type must be string, but is null"},
         Case{metaWith(R"([{"track_id":2,"class":"car","bbox":[0,0,1]}])"), "type must be number, but is null"},
         Case{metaWith(R"([{"track_id":2,"class":"car","bbox":3}])"), "unresolved reference token '0'"},
+        Case{metaWith(R"([{"track_id":2,"class":"car","bbox":{"0":0,"1":0,"2":1,"3":1}}])"), "cannot use at() with object"},
         Case{metaWith("[" + annotation(2, "lp", R"("lp_text":7)") + "]"), "type must be string, but is number"},
         Case{metaWith("[" + annotation(2, "face", R"("face":{"groups":[1]})") + "]"), "type must be string, but is number"},
         Case{metaWith("[" + annotation(2, "face", R"("face":{"attribute":{"age":"3"}})") + "]"), "type must be number, but is string"},

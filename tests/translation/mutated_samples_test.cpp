@@ -10,7 +10,7 @@
 #include <translation/event_translation.h>
 #include <translation/meta_translation.h>
 
-#include "recording_context.h"
+#include "recording_translation_context.h"
 
 namespace korvalith::test {
 namespace {
@@ -77,7 +77,7 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
     ASSERT_GE(messages.size(), 20U) << "samples missing from " << KORVALITH_SAMPLES_DIR;
 
     std::mt19937 random(20261222);
-    RecordingContext context;
+    RecordingTranslationContext context;
     std::size_t packets = 0;
     std::size_t failures = 0;
     for (int round = 0; round < 5000; ++round)

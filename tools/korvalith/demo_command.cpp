@@ -16,6 +16,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <nx/kit/log_files.h>
+
 #include "appliance_publisher.h"
 #include "demo_printer.h"
 #include "demo_summary.h"
@@ -56,11 +58,10 @@ const Settings kShowEverything = {
     {"skipNullPlateObject", "false"},
 };
 
-constexpr int kDefaultPort = 9011;
 constexpr const char* kSampleExtension = ".jsonl";
 // Relative to the directory of the tool: build/demo beside build/bin.
 constexpr const char* kDefaultWorkDirectoryFromToolDir = "../demo";
-constexpr const char* kLogFileName = "log_korvalith_0.log"; //< the lines of this load
+constexpr int kCurrentLogFile = 0; //< the lines of this load
 constexpr auto kFrameInterval = 40ms;
 // The relay binds 5 s after the engine is created.
 constexpr auto kRelayTimeout = 15s;
@@ -82,7 +83,7 @@ struct DemoOptions
 {
     PluginOptions plugin;
     std::string samplesDirectory = KORVALITH_SAMPLES_DIR;
-    int port = kDefaultPort;
+    int port = kDefaultServicePort;
 };
 
 void report(const std::string& text)
@@ -188,11 +189,6 @@ private:
     fs::path m_path;
 };
 
-std::string ingestBindEndpoint(int port)
-{
-    return "tcp://*:" + std::to_string(port);
-}
-
 // True once the relay has bound both endpoints and the agents have had time to connect; else
 // says why not.
 bool waitForRelay(AppliancePublisher& publisher, const PluginLog& log, int port)
@@ -201,7 +197,7 @@ bool waitForRelay(AppliancePublisher& publisher, const PluginLog& log, int port)
     for (const auto deadline = Clock::now() + kRelayTimeout; !subscribed && Clock::now() < deadline;)
     {
         subscribed = publisher.waitForSubscriber(kRelayCheckInterval);
-        if (const auto error = log.bindError(ingestBindEndpoint(port)))
+        if (const auto error = log.bindError(ingestEndpoint(port)))
         {
             report("the engine cannot listen on port " + std::to_string(port) + ": " + *error);
             report("another program holds the port; choose another one with --port N");
@@ -210,7 +206,7 @@ bool waitForRelay(AppliancePublisher& publisher, const PluginLog& log, int port)
     }
     if (!subscribed)
     {
-        report("the engine's relay did not subscribe at tcp://127.0.0.1:" + std::to_string(port) + " within "
+        report("the engine's relay did not subscribe at " + localIngestEndpoint(port) + " within "
             + std::to_string(std::chrono::seconds(kRelayTimeout).count()) + " s; see the log");
         return false;
     }
@@ -283,7 +279,7 @@ DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, con
     std::cout << "Plugin loaded with cameras " << cameraLabel(kCameraIds[0]) << " and " << cameraLabel(kCameraIds[1])
               << "; the engine listens on port " << options.port << " in 5 s (log: " << logPath.string() << ")\n"
               << std::flush;
-    AppliancePublisher publisher("tcp://127.0.0.1:" + std::to_string(options.port));
+    AppliancePublisher publisher(localIngestEndpoint(options.port));
     if (!waitForRelay(publisher, PluginLog(logPath), options.port))
         return run;
     std::cout << "Replaying " << messages.size() << " sample messages from " << options.samplesDirectory << "\n\n"
@@ -312,7 +308,7 @@ int runDemo(DemoOptions options)
         options.samplesDirectory = fs::absolute(options.samplesDirectory).lexically_normal().string();
         const auto messages = loadSamples(options.samplesDirectory);
         options.plugin.workDirectory = workDirectoryOf(options.plugin).string();
-        const fs::path logPath = fs::path(options.plugin.workDirectory) / kLogFileName;
+        const fs::path logPath = fs::path(options.plugin.workDirectory) / nx::kit::LogFiles::fileName(kCurrentLogFile);
         const auto pluginPath = enterWorkDirectory(options.plugin);
 
         const DemoRun run = runPlugin(pluginPath, options, messages, logPath);

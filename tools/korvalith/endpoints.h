@@ -1,11 +1,27 @@
 #pragma once
 
+#include <string>
+
+#include <engine/relay_endpoints.h>
+
 namespace korvalith::tool {
 
-// Where appliances publish by default: the engine's ingest port when no ServicePort is set.
-inline constexpr const char* kDefaultIngestEndpoint = "tcp://127.0.0.1:9011";
+// The engine's own: its ingest port when no ServicePort is set, the ingest endpoint it binds, and
+// the loopback endpoint where it republishes every message for the device agents.
+using nx::vms_server_plugins::analytics::sample::ingestEndpoint;
+using nx::vms_server_plugins::analytics::sample::kDefaultServicePort;
+using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
 
-// Where the engine republishes every message for the device agents.
-inline constexpr const char* kLoopbackEndpoint = "tcp://127.0.0.1:788";
+// Where an appliance on this machine publishes to an engine's ingest port.
+inline std::string localIngestEndpoint(int port)
+{
+    return "tcp://127.0.0.1:" + std::to_string(port);
+}
+
+// Where appliances publish by default: the ingest port of an engine without a ServicePort setting.
+inline std::string defaultIngestEndpoint()
+{
+    return localIngestEndpoint(kDefaultServicePort);
+}
 
 } // namespace korvalith::tool

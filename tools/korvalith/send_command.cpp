@@ -33,7 +33,7 @@ constexpr std::string_view kRateSuffix = "/s";
 
 struct SendOptions
 {
-    std::string to = kDefaultIngestEndpoint;
+    std::string to = defaultIngestEndpoint();
     double rate = 0; //< messages per second; 0: as fast as the receiver takes them
     int loop = 1;
     std::string camera;

@@ -201,16 +201,36 @@ int run(const Options& options)
     bool passed = true;
 
     auto session = std::make_unique<PluginSession>(options.port);
-    const ProcessResources beforeAgents = currentProcessResources();
-
     for (int i = 0; i < options.cameras; ++i)
     {
         auto camera = std::make_unique<Camera>();
         camera->srcUuid = srcUuidOfCamera(i);
         camera->handler = nx::sdk::makePtr<CountingHandler>();
-        camera->agent = session->addAgent(deviceIdOfCamera(i), camera->handler.get());
         cameras.push_back(std::move(camera));
     }
+    std::vector<std::unique_ptr<Appliance>> appliances;
+    for (int a = 0; a < options.appliances; ++a)
+    {
+        std::vector<Camera*> own;
+        for (int c = a; c < options.cameras; c += options.appliances)
+            own.push_back(cameras[c].get());
+        appliances.push_back(std::make_unique<Appliance>(options.port, std::move(own)));
+    }
+
+    // Warm-up: the relay binds after its start-up wait; then every camera's path must be through.
+    const auto warmUpStart = steady_clock::now();
+    for (auto& appliance: appliances)
+    {
+        if (!appliance->join())
+        {
+            std::fprintf(stderr, "soak: the relay did not subscribe to an appliance within 20 s\n");
+            passed = false;
+        }
+    }
+    // Everything but the agents runs now: what the agents take must be given back at their release.
+    const ProcessResources beforeAgents = currentProcessResources();
+    for (int i = 0; i < options.cameras; ++i)
+        cameras[i]->agent = session->addAgent(deviceIdOfCamera(i), cameras[i]->handler.get());
 
     std::thread frames(
         [&]
@@ -224,26 +244,7 @@ int run(const Options& options)
             }
         });
 
-    std::vector<std::unique_ptr<Appliance>> appliances;
-    for (int a = 0; a < options.appliances; ++a)
-    {
-        std::vector<Camera*> own;
-        for (int c = a; c < options.cameras; c += options.appliances)
-            own.push_back(cameras[c].get());
-        appliances.push_back(std::make_unique<Appliance>(options.port, std::move(own)));
-    }
-
-    // Warm-up: the relay binds after its start-up wait; every camera's path must be through.
-    const auto warmUpStart = steady_clock::now();
     std::atomic<bool> abortProbe{false};
-    for (auto& appliance: appliances)
-    {
-        if (!appliance->join())
-        {
-            std::fprintf(stderr, "soak: the relay did not subscribe to an appliance within 20 s\n");
-            passed = false;
-        }
-    }
     for (auto& appliance: appliances)
         passed = passed && appliance->probe(abortProbe);
     if (!passed)
@@ -309,8 +310,14 @@ int run(const Options& options)
 
     stopFrames = true;
     frames.join();
-    for (auto& camera: cameras)
-        camera->agent.reset();
+    // Released side by side: each agent waits up to one poll timeout for its thread.
+    {
+        std::vector<std::thread> releases;
+        for (auto& camera: cameras)
+            releases.emplace_back([&camera] { camera->agent.reset(); });
+        for (auto& release: releases)
+            release.join();
+    }
     const ProcessResources afterAgents = currentProcessResources();
     appliances.clear();
     session.reset();

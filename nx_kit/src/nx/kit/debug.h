@@ -6,6 +6,7 @@
 // so lines of concurrent threads never interleave.
 
 #include <cstring>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -36,7 +37,13 @@ std::string assertionReport(
 class LineBuilder
 {
 public:
-    explicit LineBuilder(std::string_view prefix) { m_line << prefix; }
+    explicit LineBuilder(std::string_view prefix)
+    {
+        // The server may set a global locale that groups digits ("9,011"); log lines keep plain
+        // decimal numbers whatever it sets.
+        m_line.imbue(std::locale::classic());
+        m_line << prefix;
+    }
     LineBuilder(const LineBuilder&) = delete;
     LineBuilder& operator=(const LineBuilder&) = delete;
     ~LineBuilder()

@@ -49,11 +49,16 @@ void LogFiles::writeLine(std::string_view text) noexcept
     }
 }
 
-std::filesystem::path LogFiles::filePath(int number) const
+std::string LogFiles::fileName(int number)
 {
     std::string name(kNameFormat);
     name.replace(name.find(kNumberPlaceholder), kNumberPlaceholder.size(), std::to_string(number));
-    return m_directory / name;
+    return name;
+}
+
+std::filesystem::path LogFiles::filePath(int number) const
+{
+    return m_directory / fileName(number);
 }
 
 void LogFiles::rotate() const
@@ -67,11 +72,10 @@ void LogFiles::rotate() const
 
 void LogFiles::open()
 {
-    // Binary, so that a line is the same bytes on every platform: its text and one '\n', which a
-    // Windows text stream would widen. Other processes may read and write the file while it is
-    // open: POSIX never locks it, and the Windows C runtimes (MSVC's and the MinGW one's) open
-    // streams with the share mode deny-none.
-    m_file.open(filePath(0), std::ios::out | std::ios::trunc | std::ios::binary);
+    // A text file, so that its lines end as the platform's tools expect ("\r\n" on Windows). Other
+    // processes may read and write the file while it is open: POSIX never locks it, and the
+    // Windows C runtimes (MSVC's and the MinGW one's) open streams with the share mode deny-none.
+    m_file.open(filePath(0), std::ios::out | std::ios::trunc);
 }
 
 } // namespace nx::kit

@@ -23,6 +23,9 @@ public:
     static constexpr std::string_view kNameFormat = "log_korvalith_%d.log";
     static constexpr int kFileCount = 5;
 
+    /** The name of file `number` of the set: kNameFormat with the number in decimal. */
+    static std::string fileName(int number);
+
     /** An empty directory means the current working directory. */
     explicit LogFiles(std::filesystem::path directory = {}) noexcept;
 

@@ -16,6 +16,8 @@ template<typename... Interfaces, typename Object>
 IRefCountable* queryInterfaceOf(Object* object, const char* id)
 {
     IRefCountable* found = nullptr;
+    if (!id) //< A host's mistake must not crash the server inside our library.
+        return found;
     ((found == nullptr && std::strcmp(id, Interfaces::interfaceId()) == 0
         ? (void) (found = static_cast<Interfaces*>(object))
         : (void) 0), ...);

@@ -1,6 +1,7 @@
 #include "uuid_helper.h"
 
 #include <random>
+#include <string_view>
 
 namespace nx::sdk::UuidHelper {
 
@@ -22,14 +23,28 @@ int hexDigitValue(char c)
 
 bool isSkipped(char c)
 {
-    return c == '{' || c == '}' || c == '-' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    // White space as the C locale has it, spelled out so that no locale of the server changes it.
+    constexpr std::string_view kSkipped = "{}- \t\n\v\f\r";
+    return kSkipped.find(c) != std::string_view::npos;
+}
+
+/**
+ * A generator seeded with more random bits than a UUID carries: seeded from one 32-bit word, the
+ * threads of a large server would, by the birthday rule, now and then draw the same sequence and
+ * give two cameras the same track UUIDs.
+ */
+std::mt19937_64 seededGenerator()
+{
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
 }
 
 } // namespace
 
 Uuid randomUuid()
 {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937_64 generator = seededGenerator();
     Uuid::Bytes bytes;
     for (int i = 0; i < Uuid::kSize; i += 8)
     {

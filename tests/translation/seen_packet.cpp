@@ -1,4 +1,4 @@
-#include "recording_context.h"
+#include "seen_packet.h"
 
 #include <stdexcept>
 
@@ -9,11 +9,6 @@ namespace korvalith::test {
 
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
-
-void RecordingContext::pushMetadataPacket(Ptr<IMetadataPacket> packet)
-{
-    pushed.push_back(std::move(packet));
-}
 
 namespace {
 
@@ -74,14 +69,6 @@ SeenPacket see(const IMetadataPacket* packet)
         }
     }
     return seen;
-}
-
-Uuid fixtureTrackUuid(std::uint32_t trackId)
-{
-    // 0123abcd-4567-4abc-89de-f012 followed by the id.
-    return Uuid({0x01, 0x23, 0xAB, 0xCD, 0x45, 0x67, 0x4A, 0xBC, 0x89, 0xDE, 0xF0, 0x12,
-        (std::uint8_t) (trackId >> 24), (std::uint8_t) (trackId >> 16), (std::uint8_t) (trackId >> 8),
-        (std::uint8_t) trackId});
 }
 
 } // namespace korvalith::test

@@ -1,0 +1,72 @@
+// A message beyond the ingest bound (16 MiB) from outside: the relay drops it with the connection
+// that sent it, and the appliance's reconnected socket carries the next messages as before.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/appliance_messages.h"
+#include "support/appliance_publisher.h"
+#include "support/counting_handler.h"
+#include "support/plugin_session.h"
+#include "support/scratch_work_dir.h"
+
+namespace korvalith::reliability {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kIngestPort = 9332;
+constexpr std::size_t kBound = 16 * 1024 * 1024;
+
+std::string metaWithPadding(int camera, std::size_t size)
+{
+    const std::string start = R"({"src_uuid":")" + srcUuidOfCamera(camera) + R"(","padding":")";
+    const std::string end = R"(","meta":{"metadata":{"annotations":[{"track_id":1,"class":"car","bbox":[0.1,0.1,0.2,0.2]}]}}})";
+    return start + std::string(size - start.size() - end.size(), 'x') + end;
+}
+
+bool objectsArrive(AppliancePublisher& appliance, const CountingHandler& handler, std::chrono::milliseconds timeout)
+{
+    const auto before = handler.objects();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        appliance.send(metaMessage(srcUuidOfCamera(1), 1));
+        std::this_thread::sleep_for(100ms);
+        if (handler.objects() > before)
+            return true;
+    }
+    return false;
+}
+
+TEST(IngestBound, AMessageBeyondSixteenMebibytesIsDroppedAndTheApplianceGoesOn)
+{
+    ScratchWorkDir workDir("ingest_bound");
+    PluginSession session(kIngestPort);
+    const auto handler = nx::sdk::makePtr<CountingHandler>();
+    auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
+    pushVideoFrame(*agent, wallClockUs());
+    AppliancePublisher appliance(kIngestPort);
+    ASSERT_TRUE(appliance.waitForSubscriber(20s));
+    ASSERT_TRUE(objectsArrive(appliance, *handler, 10s));
+
+    // At the bound it passes, whole.
+    auto before = handler->objects();
+    ASSERT_TRUE(appliance.send(metaWithPadding(1, kBound)));
+    for (int i = 0; i < 100 && handler->objects() == before; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(handler->objects(), before + 1);
+
+    // One byte more and it is gone; the next messages come through once the appliance reconnects.
+    before = handler->objects();
+    ASSERT_TRUE(appliance.send(metaWithPadding(1, kBound + 1)));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(handler->objects(), before);
+    EXPECT_TRUE(objectsArrive(appliance, *handler, 10s));
+}
+
+} // namespace
+} // namespace korvalith::reliability

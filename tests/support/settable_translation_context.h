@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include <nx/sdk/uuid.h>
+
+#include <translation/track_cache.h>
+#include <translation/translation_context.h>
+
+namespace korvalith::test {
+
+/**
+ * A camera's side of the translation without a device agent: the settings and the frame time are
+ * public fields that a test sets, starting at the agent's construction values; the camera's
+ * counter track id, track base and track cache are its own. What is pushed and printed is left to
+ * the test's own class.
+ *
+ * The settings and the frame time are atomic so that a test may change them while a
+ * subscription loop reads them on its thread.
+ */
+class SettableTranslationContext: public nx::vms_server_plugins::analytics::sample::TranslationContext
+{
+public:
+    static constexpr const char* kTrackBase = "{0123ABCD-4567-4ABC-89DE-F0123456789A}";
+    static constexpr std::int64_t kFrameTimeUs = 1'700'000'123'456'789;
+    static constexpr nx::sdk::Uuid kCounterTrack{{0xC0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x46, 0x07,
+        0x88, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}};
+
+    std::int64_t frameTimestampUs() const override { return frameTimeUs; }
+    bool enableMetadata() const override { return metadata; }
+    bool skipNullFaceObject() const override { return skipNullFace; }
+    bool skipNullPlateObject() const override { return skipNullPlate; }
+    bool showCounter() const override { return counter; }
+    bool enableDebugDump() const override { return debugDump; }
+    const nx::sdk::Uuid& counterTrackId() const override { return counterTrack; }
+    const std::string& trackBaseUuid() const override { return trackBase; }
+    nx::vms_server_plugins::analytics::sample::TrackCache& trackCache() override { return cache; }
+
+    std::atomic<std::int64_t> frameTimeUs{kFrameTimeUs};
+    std::atomic<bool> metadata{true};
+    std::atomic<bool> skipNullFace{true};
+    std::atomic<bool> skipNullPlate{true};
+    std::atomic<bool> counter{false};
+    std::atomic<bool> debugDump{false};
+    nx::sdk::Uuid counterTrack = kCounterTrack;
+    std::string trackBase = kTrackBase;
+    nx::vms_server_plugins::analytics::sample::TrackCache cache;
+};
+
+/** The track UUID that kTrackBase gives for this appliance track id, by the documented example. */
+nx::sdk::Uuid fixtureTrackUuid(std::uint32_t trackId);
+
+} // namespace korvalith::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <nx/sdk/analytics/i_object_metadata_packet.h>
+#include <nx/sdk/ptr.h>
+
+#include "recording_translation_context.h"
+#include "seen_packet.h"
+
+namespace korvalith::test {
+
+/**
+ * One of the translations of a message into an object packet, driven through a recording context:
+ * the objects that it gives, and the check that it loses a message with its one log line.
+ */
+class ObjectTranslationFixture: public testing::Test
+{
+protected:
+    using Translation = nx::sdk::Ptr<nx::sdk::analytics::IObjectMetadataPacket> (*)(
+        const nlohmann::json& message, nx::vms_server_plugins::analytics::sample::TranslationContext& context);
+
+    /** `lossLine` is how the translation's log line of a lost message starts. */
+    ObjectTranslationFixture(Translation translation, std::string lossLine);
+
+    /** The objects of the packet; fails the test when there is none. */
+    std::vector<SeenItem> objects(const nlohmann::json& message);
+
+    void expectLoss(const nlohmann::json& message, const std::string& error);
+
+    RecordingTranslationContext context;
+    SeenPacket lastPacket;
+
+private:
+    const Translation m_translation;
+    const std::string m_lossLine;
+};
+
+} // namespace korvalith::test
