@@ -45,7 +45,10 @@ SANITIZE_CTEST_ARGS ?=
 
 .PHONY: sanitize sanitize-asan sanitize-tsan
 
-sanitize: sanitize-asan sanitize-tsan
+# One after the other, also under make -j: both suites bind the same loopback endpoint.
+sanitize:
+	@$(MAKE) --no-print-directory sanitize-asan
+	@$(MAKE) --no-print-directory sanitize-tsan
 
 sanitize-asan sanitize-tsan: sanitize-%: deps
 	@cmake -S . -B build-$* -DKORVALITH_SANITIZER=$(if $(filter asan,$*),address,thread) $(CMAKE_ARGS) >/dev/null

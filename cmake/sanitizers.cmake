@@ -9,11 +9,15 @@ set_property(CACHE KORVALITH_SANITIZER PROPERTY STRINGS "" address thread fuzzer
 set(_korvalithAddressFlags
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
+# The checked builds only run the tests, which wait on sockets and timers far more than they
+# compute. Line tables are all that a report needs, and the optimiser is what makes the
+# instrumented code slow to compile (five times slower at -O2 for ASan with UBSan): ASan and
+# UBSan see at least as much without it; TSan keeps -O1, below which it runs too slowly.
 if(KORVALITH_SANITIZER STREQUAL "address")
-    add_compile_options(${_korvalithAddressFlags})
+    add_compile_options(-O0 -g1 ${_korvalithAddressFlags})
     add_link_options(${_korvalithAddressFlags})
 elseif(KORVALITH_SANITIZER STREQUAL "thread")
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 elseif(KORVALITH_SANITIZER STREQUAL "fuzzer")
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

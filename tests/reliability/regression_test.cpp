@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "support/handling_checks.h"
-#include "support/recording_context.h"
 
 namespace korvalith::reliability {
 namespace {
@@ -25,9 +24,8 @@ using testing::SizeIs;
 using testing::StartsWith;
 
 constexpr const char* kSrc = R"({"src_uuid":"5A0E1C2D-3B4F-4A6B-8C7D-000000000001",)";
-constexpr std::uint8_t kDumpOff = RecordingContext::metadata | RecordingContext::skipNullFace
-    | RecordingContext::skipNullPlate | RecordingContext::counter;
-constexpr std::uint8_t kDumpOn = kDumpOff | RecordingContext::debugDump;
+constexpr std::uint8_t kDumpOff = kMetadata | kSkipNullFace | kSkipNullPlate | kCounter;
+constexpr std::uint8_t kDumpOn = kDumpOff | kDebugDump;
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -56,17 +54,17 @@ std::string metaWithAnnotations(int count, const std::string& className = "perso
     return message + "]}}}";
 }
 
-std::vector<std::string> exceptionLines(const RecordingContext& context)
+std::vector<std::string> exceptionLines(const RecordingTranslationContext& context)
 {
     std::vector<std::string> lines;
-    std::copy_if(context.lines().begin(), context.lines().end(), std::back_inserter(lines),
+    std::copy_if(context.lines.begin(), context.lines.end(), std::back_inserter(lines),
         [](const std::string& line) { return line.find(" exception: ") != std::string::npos; });
     return lines;
 }
 
 TEST(Regressions, EveryKeptInputIsHandledCleanlyTwiceInARow)
 {
-    RecordingContext context;
+    RecordingTranslationContext context;
     int inputs = 0;
     for (const auto& entry: std::filesystem::directory_iterator(KORVALITH_REGRESSIONS_DIR))
     {
@@ -81,7 +79,7 @@ TEST(Regressions, EveryKeptInputIsHandledCleanlyTwiceInARow)
             handleInput(data, context);
             EXPECT_THAT(handlingProblems(context), IsEmpty());
             EXPECT_LE(exceptionLines(context).size(), 3u) << "one line per failed operation at most";
-            context.clearRecords();
+            clearRecords(context);
         }
         ++inputs;
     }
@@ -128,7 +126,7 @@ std::vector<HostileCase> hostileCases()
 
 TEST(HostileMessages, AreHandledWithOneLineAtMostAndNoCrash)
 {
-    RecordingContext context;
+    RecordingTranslationContext context;
     for (const HostileCase& c: hostileCases())
     {
         for (const std::uint8_t flags: {kDumpOff, kDumpOn})
@@ -144,11 +142,11 @@ TEST(HostileMessages, AreHandledWithOneLineAtMostAndNoCrash)
                 EXPECT_THAT(exceptions[0], HasSubstr(c.exceptionText));
                 EXPECT_LT(exceptions[0].size(), 1000u) << "the line does not echo the message";
             }
-            EXPECT_THAT(context.packets(), SizeIs(c.packets));
-            const bool dumped = std::any_of(context.lines().begin(), context.lines().end(),
+            EXPECT_THAT(context.pushed, SizeIs(c.packets));
+            const bool dumped = std::any_of(context.lines.begin(), context.lines.end(),
                 [](const std::string& line) { return line.find(" recv_msg: ") != std::string::npos; });
             EXPECT_EQ(dumped, flags == kDumpOn && c.exceptionLines == 0);
-            context.clearRecords();
+            clearRecords(context);
         }
     }
 }

@@ -12,19 +12,18 @@
 #include <string>
 
 #include "support/handling_checks.h"
-#include "support/recording_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace korvalith::reliability;
 
-    static RecordingContext context;
+    static RecordingTranslationContext context;
     handleInput(std::string(reinterpret_cast<const char*>(data), size), context);
     const auto problems = handlingProblems(context);
     for (const std::string& problem: problems)
         std::fprintf(stderr, "handle_message_fuzzer: %s\n", problem.c_str());
     if (!problems.empty())
         std::abort();
-    context.clearRecords();
+    clearRecords(context);
     return 0;
 }

@@ -53,12 +53,12 @@ bool checkItems(IMetadataPacket* packet, std::vector<std::string>& problems)
 
 } // namespace
 
-std::vector<std::string> handlingProblems(const RecordingContext& context)
+std::vector<std::string> handlingProblems(const RecordingTranslationContext& context)
 {
     std::vector<std::string> problems;
-    for (const auto& packet: context.packets())
+    for (const auto& packet: context.pushed)
     {
-        if (packet->timestampUs() != RecordingContext::kFrameTimestampUs)
+        if (packet->timestampUs() != RecordingTranslationContext::kFrameTimeUs)
             problems.push_back("a packet without the video time");
         if (!checkItems<IEventMetadataPacket>(packet.get(), problems)
             && !checkItems<IObjectMetadataPacket>(packet.get(), problems))
@@ -66,7 +66,7 @@ std::vector<std::string> handlingProblems(const RecordingContext& context)
             problems.push_back("a packet that is neither an event nor an object packet");
         }
     }
-    for (const std::string& line: context.lines())
+    for (const std::string& line: context.lines)
     {
         if (line.find('\n') != std::string::npos && line.find(kDumpLabel) == std::string::npos)
             problems.push_back("a line that goes on over further lines: " + line.substr(0, 200));
@@ -74,13 +74,23 @@ std::vector<std::string> handlingProblems(const RecordingContext& context)
     return problems;
 }
 
-void handleInput(const std::string& input, RecordingContext& context)
+void handleInput(const std::string& input, RecordingTranslationContext& context)
 {
     if (input.empty())
         return;
-    context.setFlags(static_cast<std::uint8_t>(input[0]));
-    nx::vms_server_plugins::analytics::sample::handleMessage(
-        std::string_view(input).substr(1), context);
+    const auto flags = static_cast<std::uint8_t>(input[0]);
+    context.debugDump = flags & kDebugDump;
+    context.metadata = flags & kMetadata;
+    context.skipNullFace = flags & kSkipNullFace;
+    context.skipNullPlate = flags & kSkipNullPlate;
+    context.counter = flags & kCounter;
+    nx::vms_server_plugins::analytics::sample::handleMessage(std::string_view(input).substr(1), context);
+}
+
+void clearRecords(RecordingTranslationContext& context)
+{
+    context.pushed.clear();
+    context.lines.clear();
 }
 
 } // namespace korvalith::reliability

@@ -1,20 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "recording_context.h"
+#include "recording_translation_context.h"
 
 namespace korvalith::reliability {
 
+using korvalith::test::RecordingTranslationContext;
+
+/** The settings byte that begins each fuzz input and each kept regression input. */
+enum InputFlag: std::uint8_t
+{
+    kDebugDump = 1 << 0,
+    kMetadata = 1 << 1,
+    kSkipNullFace = 1 << 2,
+    kSkipNullPlate = 1 << 3,
+    kCounter = 1 << 4,
+};
+
+/** One input: the first byte sets the camera's settings, the rest is the message text. */
+void handleInput(const std::string& input, RecordingTranslationContext& context);
+
 /**
- * What the server and the log would suffer from after the handling of one message, besides what
+ * What the server and the log would suffer from after the handling of messages, besides what
  * the sanitizers see: a packet without the video time, an item or attribute without its texts, a
  * log line that goes on over further lines without being a debug dump. Empty when all is well.
  */
-std::vector<std::string> handlingProblems(const RecordingContext& context);
+std::vector<std::string> handlingProblems(const RecordingTranslationContext& context);
 
-/** One fuzz input: the first byte holds the settings flags, the rest is the message text. */
-void handleInput(const std::string& input, RecordingContext& context);
+/** Forgets the pushed packets and the printed lines; the track cache stays as it is. */
+void clearRecords(RecordingTranslationContext& context);
 
 } // namespace korvalith::reliability
