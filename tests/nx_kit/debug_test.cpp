@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "print_from_header.h"
-#include "temp_directory.h"
+#include "file_contents.h"
 
 namespace nx::kit::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_directory.h"
+#include "file_contents.h"
 
 namespace nx::kit::test {
 namespace {

@@ -68,7 +68,7 @@ protected:
         return runKorvalith(arguments, m_scratch);
     }
 
-    ScratchDirectory m_scratch;
+    TempDirectory m_scratch;
     int m_files = 0;
     std::string m_lastFile;
 };

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "json_lines.h"
-#include "scratch_directory.h"
+#include "temp_directory.h"
 
 namespace korvalith::tool {
 namespace {
@@ -52,7 +52,7 @@ TEST(JsonLines, LocationNamesSourceAndLine)
 
 TEST(JsonLines, FileIsReadInBinaryAndUnreadableFilesAreNamed)
 {
-    const test::ScratchDirectory scratch;
+    const test::TempDirectory scratch;
     const auto path = scratch.write("traffic.jsonl", "{\"a\":1}\r\n\n{\"b\":\"\\n\"}").string();
     const auto lines = readJsonLinesFile(path);
     ASSERT_EQ(lines.size(), 2u);

@@ -54,7 +54,7 @@ protected:
     }
 
     zmq::context_t m_context;
-    ScratchDirectory m_scratch;
+    TempDirectory m_scratch;
 };
 
 TEST_F(SendCommand, DeliversEveryMessageByteForByteInFileOrder)

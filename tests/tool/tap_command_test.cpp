@@ -52,7 +52,7 @@ protected:
 
     zmq::context_t m_context;
     zmq::socket_t m_loopback;
-    ScratchDirectory m_scratch;
+    TempDirectory m_scratch;
 };
 
 TEST_F(TapCommand, PrintsEveryMessageOnItsOwnLineAndStopsAtCount)

@@ -47,7 +47,7 @@ int exitStatusOf(int systemResult)
 
 } // namespace
 
-ToolRun runKorvalith(const std::vector<std::string>& arguments, const ScratchDirectory& scratch)
+ToolRun runKorvalith(const std::vector<std::string>& arguments, const TempDirectory& scratch)
 {
     static std::atomic<int> runNumber{0};
     const auto name = "run" + std::to_string(++runNumber);
@@ -71,7 +71,7 @@ ToolRun runKorvalith(const std::vector<std::string>& arguments, const ScratchDir
     return run;
 }
 
-std::future<ToolRun> startKorvalith(std::vector<std::string> arguments, const ScratchDirectory& scratch)
+std::future<ToolRun> startKorvalith(std::vector<std::string> arguments, const TempDirectory& scratch)
 {
     return std::async(std::launch::async,
         [arguments = std::move(arguments), &scratch] { return runKorvalith(arguments, scratch); });

@@ -7,7 +7,7 @@
 
 #include <zmq.hpp>
 
-#include "scratch_directory.h"
+#include "temp_directory.h"
 
 namespace korvalith::test {
 
@@ -21,8 +21,8 @@ struct ToolRun
 
 // Runs the built korvalith with these arguments; its standard output and error are kept in
 // files of `scratch`.
-ToolRun runKorvalith(const std::vector<std::string>& arguments, const ScratchDirectory& scratch);
-std::future<ToolRun> startKorvalith(std::vector<std::string> arguments, const ScratchDirectory& scratch);
+ToolRun runKorvalith(const std::vector<std::string>& arguments, const TempDirectory& scratch);
+std::future<ToolRun> startKorvalith(std::vector<std::string> arguments, const TempDirectory& scratch);
 
 // The endpoint ("tcp://127.0.0.1:N") that a socket bound to "tcp://127.0.0.1:*" got.
 std::string boundEndpoint(const zmq::socket_t& socket);

@@ -5,7 +5,7 @@
 
 namespace korvalith::test {
 
-// A fresh directory under the system's temporary directory, removed with its content.
+/** A fresh empty directory under the system's temporary folder, removed with its content. */
 class TempDirectory
 {
 public:
@@ -15,6 +15,9 @@ public:
     TempDirectory& operator=(const TempDirectory&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
+
+    /** Writes a file of the directory byte for byte and returns its path. */
+    std::filesystem::path write(const std::string& name, const std::string& content) const;
 
 private:
     std::filesystem::path m_path;

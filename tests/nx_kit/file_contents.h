@@ -2,39 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <system_error>
+
+#include <temp_directory.h>
 
 namespace nx::kit::test {
 
-/** A fresh empty directory under the system's temporary folder, removed with its content. */
-class TempDirectory
-{
-public:
-    TempDirectory(): m_path(uniquePath()) { std::filesystem::create_directories(m_path); }
-    ~TempDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    static std::filesystem::path uniquePath()
-    {
-        std::random_device random;
-        return std::filesystem::temp_directory_path()
-            / ("nx_kit_test_" + std::to_string(random()) + "_" + std::to_string(random()));
-    }
-
-private:
-    const std::filesystem::path m_path;
-};
+using korvalith::test::TempDirectory;
 
 /** The file as a text file: on Windows its "\r\n" line breaks read as "\n". */
 inline std::string readFile(const std::filesystem::path& path)
