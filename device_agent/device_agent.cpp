@@ -5,6 +5,7 @@
 #include <nx/sdk/helpers/uuid_helper.h>
 
 #include "device_agent_manifest.h"
+#include "setting_keys.h"
 #include "setting_parsers.h"
 #include "subscription_loop.h"
 #include "zeromq_filter.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
 
-constexpr const char* kTimeCorrectionSetting = "timeCorrection";
 constexpr const char* kTimeCorrectionLabel = " m_timeCorrection:";
 
 /** A check box setting: its key, the label of its log line and the field that keeps it. */
@@ -87,11 +87,11 @@ Result<const ISettingsResponse*> DeviceAgent::settingsReceived()
 {
     // In the order of their log lines.
     static const FlagSetting kFlagSettings[] = {
-        {"enableMetadata", " m_enableMetadata:", &DeviceAgent::m_enableMetadata},
-        {"enableDebugDump", " m_enableDebugDump:", &DeviceAgent::m_enableDebugDump},
-        {"skipNullFaceObject", " m_skipNullFaceObject:", &DeviceAgent::m_skipNullFaceObject},
-        {"skipNullPlateObject", " m_skipNullPlateObject:", &DeviceAgent::m_skipNullPlateObject},
-        {"showCounter", " m_showCounter:", &DeviceAgent::m_showCounter},
+        {setting_key::kEnableMetadata, " m_enableMetadata:", &DeviceAgent::m_enableMetadata},
+        {setting_key::kEnableDebugDump, " m_enableDebugDump:", &DeviceAgent::m_enableDebugDump},
+        {setting_key::kSkipNullFaceObject, " m_skipNullFaceObject:", &DeviceAgent::m_skipNullFaceObject},
+        {setting_key::kSkipNullPlateObject, " m_skipNullPlateObject:", &DeviceAgent::m_skipNullPlateObject},
+        {setting_key::kShowCounter, " m_showCounter:", &DeviceAgent::m_showCounter},
     };
 
     auto response = makePtr<SettingsResponse>();
@@ -103,7 +103,7 @@ Result<const ISettingsResponse*> DeviceAgent::settingsReceived()
     }
 
     // A text that is no whole integer keeps the correction in effect.
-    if (const auto timeCorrection = parseInt32Literal(settingValue(kTimeCorrectionSetting)))
+    if (const auto timeCorrection = parseInt32Literal(settingValue(setting_key::kTimeCorrection)))
         m_timeCorrection = *timeCorrection;
     NX_PRINT_WITH_PREFIX(printPrefix())
         << "settingsReceived" << kTimeCorrectionLabel << m_timeCorrection.load();

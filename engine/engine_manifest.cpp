@@ -1,5 +1,7 @@
 #include "engine_manifest.h"
 
+#include <device_agent/setting_keys.h>
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
@@ -47,15 +49,15 @@ Json deviceAgentSettingsModel()
                 {"type", "GroupBox"},
                 {"caption", "Engine settings"},
                 {"items", Json::array({
-                    checkBox("enableMetadata", "Enable Metadata", false),
-                    checkBox("skipNullFaceObject", "Ignore Metadata (unanalyzed face objects)", true),
-                    checkBox("skipNullPlateObject", "Ignore Metadata (unanalyzed plate objects)", true),
-                    checkBox("showCounter", "Show Counter", true),
+                    checkBox(setting_key::kEnableMetadata, "Enable Metadata", false),
+                    checkBox(setting_key::kSkipNullFaceObject, "Ignore Metadata (unanalyzed face objects)", true),
+                    checkBox(setting_key::kSkipNullPlateObject, "Ignore Metadata (unanalyzed plate objects)", true),
+                    checkBox(setting_key::kShowCounter, "Show Counter", true),
                     {{"type", "Separator"}},
-                    checkBox("enableDebugDump", "Enable Debug Dump", false),
+                    checkBox(setting_key::kEnableDebugDump, "Enable Debug Dump", false),
                     {
                         {"type", "SpinBox"},
-                        {"name", "timeCorrection"},
+                        {"name", setting_key::kTimeCorrection},
                         {"caption", "Metadata Timestamp Correction (ms)"},
                         {"defaultValue", 0},
                         {"minValue", -5000},

@@ -3,6 +3,7 @@
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/uuid_helper.h>
 
+#include <device_agent/setting_keys.h>
 #include <device_agent/setting_parsers.h>
 
 namespace korvalith::tool {
@@ -10,6 +11,7 @@ namespace korvalith::tool {
 namespace {
 
 using nx::sdk::Uuid;
+namespace setting_key = nx::vms_server_plugins::analytics::sample::setting_key;
 
 constexpr const char* kDeviceKind = "device";
 
@@ -55,11 +57,11 @@ DeviceFlags DeviceFlags::fromSettings(const Settings& settings)
     DeviceFlags flags;
     if (settings.empty())
         return flags;
-    flags.enableMetadata = flagOf(settings, "enableMetadata");
-    flags.enableDebugDump = flagOf(settings, "enableDebugDump");
-    flags.skipNullFaceObject = flagOf(settings, "skipNullFaceObject");
-    flags.skipNullPlateObject = flagOf(settings, "skipNullPlateObject");
-    flags.showCounter = flagOf(settings, "showCounter");
+    flags.enableMetadata = flagOf(settings, setting_key::kEnableMetadata);
+    flags.enableDebugDump = flagOf(settings, setting_key::kEnableDebugDump);
+    flags.skipNullFaceObject = flagOf(settings, setting_key::kSkipNullFaceObject);
+    flags.skipNullPlateObject = flagOf(settings, setting_key::kSkipNullPlateObject);
+    flags.showCounter = flagOf(settings, setting_key::kShowCounter);
     return flags;
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+/** The keys of the device agent settings: declared by the engine's settings model, read by the agent. */
+namespace setting_key {
+
+inline constexpr const char* kEnableMetadata = "enableMetadata";
+inline constexpr const char* kSkipNullFaceObject = "skipNullFaceObject";
+inline constexpr const char* kSkipNullPlateObject = "skipNullPlateObject";
+inline constexpr const char* kShowCounter = "showCounter";
+inline constexpr const char* kEnableDebugDump = "enableDebugDump";
+inline constexpr const char* kTimeCorrection = "timeCorrection";
+
+} // namespace setting_key
+
+} // namespace nx::vms_server_plugins::analytics::sample
