@@ -19,7 +19,6 @@ using namespace nx::sdk::analytics;
 
 namespace {
 
-constexpr const char* kServicePortSetting = "ServicePort";
 
 } // namespace
 

@@ -5,6 +5,9 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
+/** The key of the engine setting: the TCP port on which the appliances' messages arrive. */
+inline constexpr const char* kServicePortSetting = "ServicePort";
+
 /**
  * The leading decimal integer of a ServicePort setting, read like C's atoi: leading white space
  * skipped, an optional sign, then the digits up to the first non-digit; 0 when there are none.

@@ -1,6 +1,7 @@
 #include "plugin_manifest.h"
 
 #include <engine/relay_endpoints.h>
+#include <engine/service_port.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -19,7 +20,7 @@ Json engineSettingsModel()
                 {"items", Json::array({
                     {
                         {"type", "SpinBox"},
-                        {"name", "ServicePort"},
+                        {"name", kServicePortSetting},
                         {"caption", "Service Port"},
                         {"defaultValue", kDefaultServicePort},
                         {"minValue", 1024},

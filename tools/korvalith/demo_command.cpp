@@ -16,6 +16,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <device_agent/setting_keys.h>
+#include <engine/service_port.h>
 #include <nx/kit/log_files.h>
 
 #include "appliance_publisher.h"
@@ -39,6 +41,7 @@ namespace korvalith::tool {
 namespace {
 
 namespace fs = std::filesystem;
+namespace sample = nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
@@ -52,10 +55,10 @@ const std::vector<std::string> kCameraIds = {
 // Everything the agents can report: all objects of meta messages, empty faces and plates too,
 // and the counter objects.
 const Settings kShowEverything = {
-    {"enableMetadata", "true"},
-    {"showCounter", "true"},
-    {"skipNullFaceObject", "false"},
-    {"skipNullPlateObject", "false"},
+    {sample::setting_key::kEnableMetadata, "true"},
+    {sample::setting_key::kShowCounter, "true"},
+    {sample::setting_key::kSkipNullFaceObject, "false"},
+    {sample::setting_key::kSkipNullPlateObject, "false"},
 };
 
 constexpr const char* kSampleExtension = ".jsonl";
@@ -265,7 +268,7 @@ DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, con
     DemoOutput output;
     PluginHost host(pluginPath,
         [&output](const std::string& deviceId, const auto& packet) { output.packet(deviceId, packet); }, report);
-    if (!host.createEngine() || !host.setEngineSettings({{"ServicePort", std::to_string(options.port)}}))
+    if (!host.createEngine() || !host.setEngineSettings({{sample::kServicePortSetting, std::to_string(options.port)}}))
         return run;
     for (const auto& cameraId: kCameraIds)
     {

@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <engine/service_port.h>
+
 #include "exit_status.h"
 #include "host_commands.h"
 #include "input_lines.h"
@@ -27,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultFrameIntervalMs = 40;
-constexpr const char* kServicePortKey = "ServicePort";
 // How soon a signal or the end of --duration is noticed while no command comes.
 constexpr auto kInputWait = std::chrono::milliseconds(100);
 
@@ -62,7 +63,7 @@ Settings engineSettingsOf(const HostOptions& options)
 {
     Settings settings;
     if (options.portGiven)
-        settings.push_back({kServicePortKey, std::to_string(options.port)});
+        settings.push_back({nx::vms_server_plugins::analytics::sample::kServicePortSetting, std::to_string(options.port)});
     for (auto& setting: parseSettings(options.engineSettings))
         settings.push_back(std::move(setting));
     return settings;
