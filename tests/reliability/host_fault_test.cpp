@@ -261,8 +261,22 @@ TEST(HostFaults, LogDirectoryNotWritable)
         | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
     // Root writes anywhere: the host then runs as nobody, for whom the directory is read-only,
-    // keeping only the right to bind the loopback endpoint's port below 1024.
-    std::vector<std::string> command{kToolPath, "host", "--plugin", korvalith::test::kPluginPath,
+    // keeping only the right to bind the loopback endpoint's port below 1024. The build may lie
+    // where nobody cannot reach it (a home directory): nobody runs copies of the tool and the
+    // plugin from a directory of their own.
+    const korvalith::test::TempDirectory binaries;
+    fs::path tool = kToolPath;
+    fs::path plugin = korvalith::test::kPluginPath;
+    if (::geteuid() == 0)
+    {
+        fs::permissions(binaries.path(), fs::perms::owner_all | fs::perms::group_read
+            | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(tool, binaries.path() / tool.filename());
+        fs::copy_file(plugin, binaries.path() / plugin.filename());
+        tool = binaries.path() / tool.filename();
+        plugin = binaries.path() / plugin.filename();
+    }
+    std::vector<std::string> command{tool.string(), "host", "--plugin", plugin.string(),
         "--work-dir", directory.string(), "--port", std::to_string(port)};
     if (::geteuid() == 0)
     {
