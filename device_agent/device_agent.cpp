@@ -2,7 +2,6 @@
 
 #include <nx/kit/debug.h>
 #include <nx/sdk/helpers/settings_response.h>
-#include <nx/sdk/helpers/uuid_helper.h>
 
 #include "device_agent_manifest.h"
 #include "setting_keys.h"
@@ -29,18 +28,10 @@ struct FlagSetting
     std::atomic<std::int32_t> DeviceAgent::* field;
 };
 
-std::string newTrackBaseUuid()
-{
-    return UuidHelper::toStdString(UuidHelper::randomUuid(), UuidHelper::all);
-}
-
 } // namespace
 
 DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo):
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
-    m_counterTrackId(UuidHelper::randomUuid()),
-    m_trackBaseUuid(newTrackBaseUuid()),
-    m_trackCache(TrackCache::kCapacity),
     m_zeromqFilter(makeZeromqFilter(deviceId()))
 {
     NX_PRINT_WITH_PREFIX(printPrefix()) << "DeviceAgent" << " m_zeromqFilter: " << m_zeromqFilter;
@@ -115,7 +106,7 @@ void DeviceAgent::threadFuncZeromqProcess()
 {
     try
     {
-        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *this, [this] { renewTrackBaseUuid(); })
+        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *this, CameraTracks::random(), *this, *this)
             .run();
     }
     catch (...)
@@ -123,11 +114,6 @@ void DeviceAgent::threadFuncZeromqProcess()
         // Only building the loop can get here (out of memory); the thread must not take the
         // server down with it.
     }
-}
-
-void DeviceAgent::renewTrackBaseUuid()
-{
-    m_trackBaseUuid = newTrackBaseUuid();
 }
 
 void DeviceAgent::setFrameTimestamp(std::int64_t frameTimestampUs)

@@ -6,9 +6,10 @@
 #include <thread>
 
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
-#include <nx/sdk/uuid.h>
-#include <translation/track_cache.h>
-#include <translation/translation_context.h>
+#include <translation/camera_readings.h>
+#include <translation/log_sink.h>
+
+#include "packet_sink.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -17,12 +18,14 @@ namespace nx::vms_server_plugins::analytics::sample {
  * and video time, and owns the subscription thread that turns the camera's appliance messages
  * into metadata packets.
  *
- * It is the translations' context too: they read its settings and video time afresh at each use,
- * and push their packets through it.
+ * Its subscription loop reads its settings and video time afresh at each use, and hands it the
+ * packets and log lines of the camera's messages.
  */
 class DeviceAgent:
     public nx::sdk::analytics::ConsumingDeviceAgent,
-    public TranslationContext
+    public CameraReadings,
+    public PacketSink,
+    public LogSink
 {
 public:
     /** Starts the subscription thread; throws std::system_error if it cannot. */
@@ -42,13 +45,6 @@ public:
     bool skipNullPlateObject() const override { return m_skipNullPlateObject != 0; }
     bool showCounter() const override { return m_showCounter != 0; }
     bool enableDebugDump() const override { return m_enableDebugDump != 0; }
-    const nx::sdk::Uuid& counterTrackId() const override { return m_counterTrackId; }
-
-    /** Only for the subscription thread, the one thread that renews it. */
-    const std::string& trackBaseUuid() const override { return m_trackBaseUuid; }
-
-    /** Only for the subscription thread. */
-    TrackCache& trackCache() override { return m_trackCache; }
 
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
     void printLine(std::string_view text) override;
@@ -62,16 +58,12 @@ protected:
 
 private:
     void threadFuncZeromqProcess();
-    void renewTrackBaseUuid();
     void setFrameTimestamp(std::int64_t frameTimestampUs);
 
 private:
     // The thread is declared last: it starts once everything else is built, and it is gone
     // before anything that it uses goes.
-    const nx::sdk::Uuid m_counterTrackId;
-    std::string m_trackBaseUuid;
     std::atomic<std::int64_t> m_frameTimestampUs{0};
-    TrackCache m_trackCache;
     std::atomic<bool> m_stopRequested{false};
 
     // Until the server delivers settings; each delivery replaces all six.

@@ -7,8 +7,8 @@
 
 #include <zmq.hpp>
 
-#include "loop_log_name.h"
-#include "message_handling.h"
+#include <translation/loop_log_name.h>
+#include <translation/message_handling.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -54,14 +54,18 @@ auto zeromqStep(std::string_view step, Call&& call)
 SubscriptionLoop::SubscriptionLoop(
     std::string filter,
     const std::atomic<bool>& stopRequested,
-    TranslationContext& context,
-    RenewTrackBase renewTrackBase,
+    const CameraReadings& readings,
+    CameraTracks tracks,
+    PacketSink& packets,
+    LogSink& log,
     SubscriptionOptions options)
     :
     m_filter(std::move(filter)),
     m_stopRequested(stopRequested),
-    m_context(context),
-    m_renewTrackBase(std::move(renewTrackBase)),
+    m_readings(readings),
+    m_tracks(std::move(tracks)),
+    m_packets(packets),
+    m_log(log),
     m_options(std::move(options))
 {
 }
@@ -126,18 +130,34 @@ void SubscriptionLoop::servePass(zmq::socket_t& socket)
 
     // Packets carry the time of the latest video frame: without one there is no time to give
     // them. Such a message is not the camera's activity either, so the idle count goes on.
-    if (m_context.frameTimestampUs() == 0)
+    if (m_readings.frameTimestampUs() == 0)
         return;
 
-    handleMessage(message.to_string_view(), m_context);
+    deliver(handleMessage(message.to_string_view(), m_readings, m_tracks));
     m_idlePollCount = 0;
+}
+
+void SubscriptionLoop::deliver(TranslationOutput output)
+{
+    try
+    {
+        for (const std::string& line: output.lines)
+            m_log.printLine(line);
+        for (auto& packet: output.packets)
+            m_packets.pushMetadataPacket(std::move(packet));
+    }
+    catch (const std::exception& e)
+    {
+        // Like a failure of the handling: the rest of the message is lost, the camera goes on.
+        logLine(" exception: ", e.what());
+    }
 }
 
 void SubscriptionLoop::countIdlePoll()
 {
     if (++m_idlePollCount < kIdlePollsBeforeNewTrackBase)
         return;
-    m_renewTrackBase();
+    m_tracks.renewTrackBase();
     m_idlePollCount = 0;
 }
 
@@ -155,7 +175,7 @@ void SubscriptionLoop::logLine(std::string_view label, std::string_view value) n
         std::string line(kLoopLogName);
         line += label;
         line += value;
-        m_context.printLine(line);
+        m_log.printLine(line);
     }
     catch (...)
     {

@@ -3,12 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include <engine/relay_endpoints.h>
-#include <translation/translation_context.h>
+#include <translation/camera_readings.h>
+#include <translation/camera_tracks.h>
+#include <translation/log_sink.h>
+#include <translation/translation_output.h>
+
+#include "packet_sink.h"
 
 namespace zmq { class error_t; class socket_t; }
 
@@ -36,23 +40,23 @@ struct SubscriptionOptions
 
 /**
  * The body of a device agent's subscription thread: takes the camera's messages from the engine's
- * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage().
+ * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage(),
+ * then writes the lines and pushes the packets that come back.
  *
- * Everything it shares with other threads is the stop flag and what the context reads; the idle
- * count is its own, so that one camera's traffic neither delays nor hastens another camera's new
- * track base.
+ * Everything it shares with other threads is the stop flag and what the readings read; the
+ * camera's tracks and the idle count are its own, so that one camera's traffic neither delays nor
+ * hastens another camera's new track base.
  */
 class SubscriptionLoop
 {
 public:
-    /** Gives the camera a new track base; runs on the loop's thread. */
-    using RenewTrackBase = std::function<void()>;
-
     SubscriptionLoop(
         std::string filter,
         const std::atomic<bool>& stopRequested,
-        TranslationContext& context,
-        RenewTrackBase renewTrackBase,
+        const CameraReadings& readings,
+        CameraTracks tracks,
+        PacketSink& packets,
+        LogSink& log,
         SubscriptionOptions options = {});
 
     /**
@@ -69,6 +73,7 @@ private:
     /** Handles at most one message; waits for one at most one poll timeout. */
     void servePass(zmq::socket_t& socket);
 
+    void deliver(TranslationOutput output);
     void countIdlePoll();
     void waitBeforeRestart() const;
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
@@ -79,8 +84,10 @@ private:
 private:
     const std::string m_filter;
     const std::atomic<bool>& m_stopRequested;
-    TranslationContext& m_context;
-    const RenewTrackBase m_renewTrackBase;
+    const CameraReadings& m_readings;
+    CameraTracks m_tracks;
+    PacketSink& m_packets;
+    LogSink& m_log;
     const SubscriptionOptions m_options;
     std::int32_t m_idlePollCount = 0;
 };

@@ -108,7 +108,10 @@ TEST(DeviceAgentLoopback, PushesCounterEventAndObjectPacketsInOrderAtTheCorrecte
         Kind::object, Kind::event, Kind::object,
         Kind::object, Kind::event, Kind::object, Kind::object}));
     EXPECT_EQ(packets[0].typeIds, std::vector<std::string>{"korvalith.plugin.obj_counter"});
-    EXPECT_EQ(packets[0].trackIds, std::vector<nx::sdk::Uuid>{served.agent->counterTrackId()});
+    // Every counter object of the camera is one track of its own.
+    EXPECT_EQ(packets[3].typeIds, std::vector<std::string>{"korvalith.plugin.obj_counter"});
+    EXPECT_EQ(packets[3].trackIds, packets[0].trackIds);
+    EXPECT_NE(packets[0].trackIds, packets[2].trackIds);
     EXPECT_EQ(packets[1].typeIds, std::vector<std::string>{"korvalith.plugin.evt_intrusion"});
     EXPECT_EQ(packets[2].typeIds, std::vector<std::string>{"korvalith.plugin.obj_person"});
     // The meta object of the same appliance track is the same track on the server.

@@ -36,8 +36,8 @@ public:
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
         const std::string& deviceId = kCamera)
         :
-        m_loop(makeZeromqFilter(deviceId), m_stopRequested, context,
-            [&context] { context.renewTrackBase(); }, SubscriptionOptions{endpoint, pollTimeout}),
+        m_loop(makeZeromqFilter(deviceId), m_stopRequested, context, context.countingTracks(), context,
+            context, SubscriptionOptions{endpoint, pollTimeout}),
         m_thread([this] { m_loop.run(); })
     {
     }
@@ -107,6 +107,39 @@ TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
 
     EXPECT_LT(stopping, 1200ms);
     EXPECT_EQ(context.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
+}
+
+// A failure of the push ends the message with the loop's line, as any error outside the
+// translations' own guards does; the camera's next message is served.
+class FailingPushContext: public LoopContext
+{
+public:
+    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override
+    {
+        if (pushes++ == 0)
+            throw std::runtime_error("the server is gone");
+        LoopContext::pushMetadataPacket(std::move(packet));
+    }
+
+    std::atomic<int> pushes{0};
+};
+
+TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
+{
+    TestPublisher publisher(kAnyPort);
+    FailingPushContext context;
+    context.counter = true;
+    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    publisher.publish(eventMessage(kCamera));
+    ASSERT_TRUE(context.waitForLine(line(" exception: the server is gone"), 3s));
+    publisher.publish(metaMessage(kCamera));
+    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object})
+        << "the failed message's other packets are lost with it";
+    EXPECT_EQ(context.pushes, 2);
 }
 
 TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)

@@ -65,35 +65,14 @@ DeviceFlags DeviceFlags::fromSettings(const Settings& settings)
     return flags;
 }
 
-CheckContext::CheckContext(
-    std::string deviceId, const DeviceFlags& flags, std::int64_t frameTimestampUs, PacketSink onPacket):
+CheckContext::CheckContext(std::string deviceId, const DeviceFlags& flags, std::int64_t frameTimestampUs):
     m_deviceId(std::move(deviceId)),
     m_printPrefix(nx::sdk::makePrintPrefix(kDeviceKind, m_deviceId.c_str())),
     m_flags(flags),
     m_frameTimestampUs(frameTimestampUs),
-    m_counterTrackId(uuidFromId(m_deviceId, 1)),
-    m_trackBaseUuid(nx::sdk::UuidHelper::toStdString(uuidFromId(m_deviceId, 2))),
-    m_onPacket(std::move(onPacket))
+    m_tracks(uuidFromId(m_deviceId, 1),
+        [trackBase = nx::sdk::UuidHelper::toStdString(uuidFromId(m_deviceId, 2))] { return trackBase; })
 {
-}
-
-void CheckContext::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
-{
-    if (packet)
-        m_onPacket(*packet);
-}
-
-void CheckContext::printLine(std::string_view text)
-{
-    m_lines.push_back(m_printPrefix);
-    m_lines.back().append(text);
-}
-
-std::vector<std::string> CheckContext::takeLines()
-{
-    std::vector<std::string> lines;
-    lines.swap(m_lines);
-    return lines;
 }
 
 } // namespace korvalith::tool

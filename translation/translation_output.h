@@ -1,0 +1,30 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nx/sdk/analytics/i_metadata_packet.h>
+#include <nx/sdk/ptr.h>
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+/**
+ * What the translation of a message gives: the packets in the order in which they go to the
+ * server, and the log lines it writes, each without the camera's print prefix. The one caller
+ * that holds the camera's outputs hands them on; the translation itself pushes and prints nothing.
+ */
+struct TranslationOutput
+{
+    std::vector<nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket>> packets;
+    std::vector<std::string> lines;
+
+    /** Appends the packets and lines of a later translation of the same message. */
+    void append(TranslationOutput&& later);
+};
+
+/** The one line of a failed operation: its name, " exception: " and the exception's text. */
+void logException(TranslationOutput& output, std::string_view operation, const std::exception& e);
+
+} // namespace nx::vms_server_plugins::analytics::sample
