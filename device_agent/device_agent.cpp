@@ -4,10 +4,10 @@
 #include <nx/sdk/helpers/settings_response.h>
 
 #include "device_agent_manifest.h"
-#include "setting_keys.h"
-#include "setting_parsers.h"
+#include <protocol/setting_keys.h>
+#include <protocol/setting_parsers.h>
 #include "subscription_loop.h"
-#include "zeromq_filter.h"
+#include <protocol/zeromq_filter.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <engine/relay_endpoints.h>
+#include <protocol/endpoints.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 #include <translation/log_sink.h>

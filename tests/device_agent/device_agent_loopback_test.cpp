@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <engine/engine.h>
-#include <engine/relay_endpoints.h>
+#include <protocol/endpoints.h>
 #include <nx/sdk/helpers/device_info.h>
 
 #include "agent_fixture.h"

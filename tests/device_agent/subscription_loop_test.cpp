@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <device_agent/subscription_loop.h>
-#include <device_agent/zeromq_filter.h>
+#include <protocol/zeromq_filter.h>
 
 #include "loop_context.h"
 #include "test_messages.h"

@@ -3,8 +3,8 @@
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/uuid_helper.h>
 
-#include <device_agent/setting_keys.h>
-#include <device_agent/setting_parsers.h>
+#include <protocol/setting_keys.h>
+#include <protocol/setting_parsers.h>
 
 namespace korvalith::tool {
 

@@ -16,7 +16,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <device_agent/setting_keys.h>
+#include <protocol/setting_keys.h>
 #include <engine/service_port.h>
 #include <nx/kit/log_files.h>
 
