@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
+#include <protocol/device_settings.h>
 #include <translation/camera_readings.h>
 #include <translation/log_sink.h>
 
@@ -67,12 +68,13 @@ private:
     std::atomic<bool> m_stopRequested{false};
 
     // Until the server delivers settings; each delivery replaces all six.
-    std::atomic<std::int32_t> m_enableMetadata{1};
-    std::atomic<std::int32_t> m_skipNullFaceObject{1};
-    std::atomic<std::int32_t> m_skipNullPlateObject{1};
-    std::atomic<std::int32_t> m_showCounter{0};
-    std::atomic<std::int32_t> m_enableDebugDump{0};
-    std::atomic<std::int32_t> m_timeCorrection{0}; //< Milliseconds.
+    static constexpr DeviceSettings kInitialSettings{};
+    std::atomic<std::int32_t> m_enableMetadata{kInitialSettings.enableMetadata};
+    std::atomic<std::int32_t> m_skipNullFaceObject{kInitialSettings.skipNullFaceObject};
+    std::atomic<std::int32_t> m_skipNullPlateObject{kInitialSettings.skipNullPlateObject};
+    std::atomic<std::int32_t> m_showCounter{kInitialSettings.showCounter};
+    std::atomic<std::int32_t> m_enableDebugDump{kInitialSettings.enableDebugDump};
+    std::atomic<std::int32_t> m_timeCorrection{kInitialSettings.timeCorrectionMs}; //< Milliseconds.
 
     const std::string m_zeromqFilter;
     std::thread m_thread;

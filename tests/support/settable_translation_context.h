@@ -6,6 +6,7 @@
 
 #include <nx/sdk/uuid.h>
 
+#include <protocol/device_settings.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 
@@ -35,12 +36,13 @@ public:
     bool showCounter() const override { return counter; }
     bool enableDebugDump() const override { return debugDump; }
 
+    static constexpr nx::vms_server_plugins::analytics::sample::DeviceSettings kInitial{};
     std::atomic<std::int64_t> frameTimeUs{kFrameTimeUs};
-    std::atomic<bool> metadata{true};
-    std::atomic<bool> skipNullFace{true};
-    std::atomic<bool> skipNullPlate{true};
-    std::atomic<bool> counter{false};
-    std::atomic<bool> debugDump{false};
+    std::atomic<bool> metadata{kInitial.enableMetadata};
+    std::atomic<bool> skipNullFace{kInitial.skipNullFaceObject};
+    std::atomic<bool> skipNullPlate{kInitial.skipNullPlateObject};
+    std::atomic<bool> counter{kInitial.showCounter};
+    std::atomic<bool> debugDump{kInitial.enableDebugDump};
     const nx::sdk::Uuid counterTrack = kCounterTrack;
     nx::vms_server_plugins::analytics::sample::CameraTracks tracks{kCounterTrack, [] { return kTrackBase; }};
     nx::vms_server_plugins::analytics::sample::TrackCache& cache = tracks.trackCache();

@@ -71,7 +71,7 @@ class Checker
 {
 public:
     explicit Checker(const CheckOptions& options):
-        m_flags(DeviceFlags::fromSettings(parseSettings(options.settings))), m_frameUs(options.frameUs)
+        m_settings(deviceSettingsOf(parseSettings(options.settings))), m_frameUs(options.frameUs)
     {
     }
 
@@ -118,7 +118,7 @@ private:
         auto held = m_contexts.find(cameraId);
         if (held == m_contexts.end())
         {
-            auto context = std::make_unique<CheckContext>("{" + cameraId + "}", m_flags, m_frameUs);
+            auto context = std::make_unique<CheckContext>("{" + cameraId + "}", m_settings, m_frameUs);
             held = m_contexts.emplace(cameraId, std::move(context)).first;
         }
         return *held->second;
@@ -132,7 +132,7 @@ private:
         std::cout << line << '\n';
     }
 
-    const DeviceFlags m_flags;
+    const DeviceSettings m_settings;
     const std::int64_t m_frameUs;
     std::map<std::string, std::unique_ptr<CheckContext>> m_contexts;
     Totals m_totals;

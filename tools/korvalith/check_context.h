@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include <protocol/device_settings.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 
@@ -10,19 +11,12 @@
 
 namespace korvalith::tool {
 
-// The six flags of a device agent as `check` applies them: the agent's construction values until
-// settings are given; given settings replace them all, each "true" exactly or else off, as the
-// agent's settingsReceived() reads them (a key not given is off).
-struct DeviceFlags
-{
-    bool enableMetadata = true;
-    bool enableDebugDump = false;
-    bool skipNullFaceObject = true;
-    bool skipNullPlateObject = true;
-    bool showCounter = false;
+using nx::vms_server_plugins::analytics::sample::DeviceSettings;
 
-    static DeviceFlags fromSettings(const Settings& settings);
-};
+// The settings of a device agent as `check` applies them: the agent's initial values until
+// settings are given; given settings are one delivery, as the agent reads it (the last value of a
+// key counts, a key not given is off).
+DeviceSettings deviceSettingsOf(const Settings& settings);
 
 // One camera's device agent as `check` plays it: fixed settings and video time, and its own
 // tracks.
@@ -31,14 +25,14 @@ class CheckContext: public nx::vms_server_plugins::analytics::sample::CameraRead
 public:
     // `deviceId` is the server's id of the camera, in braces. Its counter track id and track
     // base are drawn from the id, not at random, so that two runs print the same.
-    CheckContext(std::string deviceId, const DeviceFlags& flags, std::int64_t frameTimestampUs);
+    CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs);
 
     std::int64_t frameTimestampUs() const override { return m_frameTimestampUs; }
-    bool enableMetadata() const override { return m_flags.enableMetadata; }
-    bool skipNullFaceObject() const override { return m_flags.skipNullFaceObject; }
-    bool skipNullPlateObject() const override { return m_flags.skipNullPlateObject; }
-    bool showCounter() const override { return m_flags.showCounter; }
-    bool enableDebugDump() const override { return m_flags.enableDebugDump; }
+    bool enableMetadata() const override { return m_settings.enableMetadata; }
+    bool skipNullFaceObject() const override { return m_settings.skipNullFaceObject; }
+    bool skipNullPlateObject() const override { return m_settings.skipNullPlateObject; }
+    bool showCounter() const override { return m_settings.showCounter; }
+    bool enableDebugDump() const override { return m_settings.enableDebugDump; }
 
     nx::vms_server_plugins::analytics::sample::CameraTracks& tracks() { return m_tracks; }
 
@@ -50,7 +44,7 @@ public:
 private:
     const std::string m_deviceId;
     const std::string m_printPrefix;
-    const DeviceFlags m_flags;
+    const DeviceSettings m_settings;
     const std::int64_t m_frameTimestampUs;
     nx::vms_server_plugins::analytics::sample::CameraTracks m_tracks;
 };
