@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include <nx/sdk/analytics/i_metadata_packet.h>
+
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 
