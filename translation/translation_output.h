@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,13 @@ struct TranslationOutput
     std::vector<std::string> lines;
 
     /** Appends the packets and lines of a later translation of the same message. */
-    void append(TranslationOutput&& later);
+    void append(TranslationOutput&& later)
+    {
+        packets.insert(packets.end(), std::make_move_iterator(later.packets.begin()),
+            std::make_move_iterator(later.packets.end()));
+        lines.insert(lines.end(), std::make_move_iterator(later.lines.begin()),
+            std::make_move_iterator(later.lines.end()));
+    }
 };
 
 /** The one line of a failed operation: its name, " exception: " and the exception's text. */
