@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,14 @@ namespace korvalith::tool {
 
 // One packet, or the rest of a message, that the plugin could not hand over, as its log tells:
 // every translating step that fails writes one line "<prefix><operation> exception: <reason>".
+// A camera writes a bounded number of those a second; the line "<prefix><operation> exception
+// lines left out: <count>" stands for the others, as one entry with that count.
 struct Loss
 {
     std::string source; //< "6A5B4C3D" for a device agent (its label), "engine" or the line's prefix
     std::string operation;
-    std::string reason;
+    std::string reason; //< empty for lines left out
+    std::size_t count = 1; //< more than one only for lines left out
 
     // What the failed operation did not deliver, in words.
     std::string lost() const;
