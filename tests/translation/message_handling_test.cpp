@@ -108,6 +108,7 @@ TEST_F(MessageHandling, ANulByteAfterTheValueIsAnError)
         EXPECT_THAT(handle(text), IsEmpty());
         EXPECT_THAT(context.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: a NUL byte at byte ")));
     }
+    context.pushed.clear();
     EXPECT_THAT(handle(kStart + "," + kMeta + "} \r\n\t"), ElementsAre(Kind::object)) << "white space may follow";
 }
 
