@@ -14,8 +14,11 @@ struct Loss
 {
     std::string source; //< "6A5B4C3D" for a device agent (its label), "engine" or the line's prefix
     std::string operation;
-    std::string reason; //< empty for lines left out
-    std::size_t count = 1; //< more than one only for lines left out
+    std::string reason;
+    std::size_t linesLeftOut = 0; //< for the line that stands for lines left out: their count
+
+    // How many losses the entry stands for.
+    std::size_t count() const { return linesLeftOut == 0 ? 1 : linesLeftOut; }
 
     // What the failed operation did not deliver, in words.
     std::string lost() const;
