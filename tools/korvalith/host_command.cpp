@@ -15,6 +15,8 @@
 #include "exit_status.h"
 #include "host_commands.h"
 #include "input_lines.h"
+#include "line_writer.h"
+#include "nonblocking_output.h"
 #include "option_checks.h"
 #include "packet_json.h"
 #include "plugin_host.h"
@@ -46,18 +48,74 @@ struct HostOptions
     double durationS = 0; //< 0: until quit or a signal
 };
 
-// One write per line, so that the lines of the plugin's threads and ours never mix.
-void report(const std::string& text)
+// The host's standard output and error, each written by a thread of its own: neither the
+// plugin's threads nor the commands ever wait for a reader that does not read. Packets that a
+// stuck reader leaves no room for are dropped and counted on standard error.
+class HostStreams
 {
-    std::cerr << ("korvalith host: " + text + "\n") << std::flush;
-}
+public:
+    HostStreams():
+        m_errors(NonBlockingOutput::Stream::standardError, kReportQueue),
+        m_packets(NonBlockingOutput::Stream::standardOutput, kPacketQueue)
+    {
+    }
 
-void printPacket(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
-{
-    const auto line = packetToJson(deviceId, &packet)
-        .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
-    std::cout << (line + "\n") << std::flush;
-}
+    // One line each, so that the lines of the plugin's threads and ours never mix.
+    void report(const std::string& text) { m_errors.write("korvalith host: " + text); }
+
+    void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
+    {
+        m_packets.write(packetToJson(deviceId, &packet)
+            .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace));
+    }
+
+    HostOutput::Reporter reporter()
+    {
+        return [this](const std::string& text) { report(text); };
+    }
+
+    HostOutput::PacketSink packetSink()
+    {
+        return [this](const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
+        { this->packet(deviceId, packet); };
+    }
+
+    // A line when packets were dropped since the last one, at most once a second.
+    void reportDrops()
+    {
+        const auto now = Clock::now();
+        if (now - m_lastDropReport < kDropReportInterval)
+            return;
+        const auto dropped = m_packets.dropped();
+        if (dropped == m_reportedDrops)
+            return;
+        report("standard output is not read: dropped " + std::to_string(dropped - m_reportedDrops)
+            + " packet(s) since the last report, " + std::to_string(dropped) + " in all");
+        m_reportedDrops = dropped;
+        m_lastDropReport = now;
+    }
+
+    // Writes out the packets that the reader still takes, and says how many were dropped in all.
+    void finish()
+    {
+        m_packets.close();
+        if (const auto dropped = m_packets.dropped(); dropped > 0)
+        {
+            report("dropped " + std::to_string(dropped) + " packet(s) in all: standard output was not read "
+                "(the queue holds " + std::to_string(kPacketQueue.lines) + " packets)");
+        }
+    }
+
+private:
+    static constexpr LineWriter::Bounds kPacketQueue{8192, 64u << 20};
+    static constexpr LineWriter::Bounds kReportQueue{1024, 1u << 20};
+    static constexpr auto kDropReportInterval = std::chrono::seconds(1);
+
+    LineWriter m_errors; //< first, so that it goes last
+    LineWriter m_packets;
+    std::uint64_t m_reportedDrops = 0;
+    Clock::time_point m_lastDropReport{};
+};
 
 Settings engineSettingsOf(const HostOptions& options)
 {
@@ -70,8 +128,9 @@ Settings engineSettingsOf(const HostOptions& options)
 }
 
 // Ends on quit, a signal, or the end of --duration; the end of the input does not end it.
-void runCommands(PluginHost& host, const HostOptions& options, const Settings& deviceSettings)
+void runCommands(PluginHost& host, const HostOptions& options, const Settings& deviceSettings, HostStreams& streams)
 {
+    const auto report = streams.reporter();
     const StopSignal stopSignal;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options.durationS));
@@ -79,6 +138,7 @@ void runCommands(PluginHost& host, const HostOptions& options, const Settings& d
     InputLines input(std::cin);
     for (;;)
     {
+        streams.reportDrops();
         if (stopSignal.requested())
         {
             report("stopping on a signal");
@@ -100,10 +160,11 @@ void runCommands(PluginHost& host, const HostOptions& options, const Settings& d
     }
 }
 
-int runHost(const HostOptions& options)
+int runHost(const HostOptions& options, HostStreams& streams)
 {
+    const auto report = streams.reporter();
     const auto pluginPath = enterWorkDirectory(options.plugin);
-    PluginHost host(pluginPath, printPacket, report);
+    PluginHost host(pluginPath, streams.packetSink(), report);
     if (!host.createEngine())
         return kExitFailure;
     const Settings engineSettings = engineSettingsOf(options);
@@ -122,25 +183,27 @@ int runHost(const HostOptions& options)
     report("ready: " + std::to_string(host.deviceIds().size()) + " device agent(s), frames "
         + (framesOn ? "every " + std::to_string(interval.count()) + " ms" : std::string("off")));
 
-    runCommands(host, options, deviceSettings);
+    runCommands(host, options, deviceSettings, streams);
     return kExitSuccess;
 }
 
 int runHostReportingErrors(const HostOptions& options)
 {
+    HostStreams streams;
+    int status = kExitFailure;
     try
     {
-        const int status = runHost(options);
+        status = runHost(options, streams);
         // The host is gone by now: agents, engine and plugin released, the library unloaded.
         if (status == kExitSuccess)
-            report("released the agents, the engine and the plugin");
-        return status;
+            streams.report("released the agents, the engine and the plugin");
     }
     catch (const std::exception& e)
     {
-        report(e.what());
-        return kExitFailure;
+        streams.report(e.what());
     }
+    streams.finish();
+    return status;
 }
 
 CLI::Validator nonNegativeCheck()
