@@ -65,8 +65,12 @@ public:
 
     void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
     {
-        m_packets.write(packetToJson(deviceId, &packet)
-            .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace));
+        m_packets.writeIfRoom(
+            [&]
+            {
+                return packetToJson(deviceId, &packet)
+                    .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
+            });
     }
 
     HostOutput::Reporter reporter()

@@ -24,14 +24,40 @@ LineWriter::~LineWriter()
     close();
 }
 
+bool LineWriter::writeIfRoom(const std::function<std::string()>& makeLine) noexcept
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!hasRoom(0))
+        {
+            ++m_dropped;
+            return false;
+        }
+    }
+    try
+    {
+        return write(makeLine());
+    }
+    catch (...)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_dropped;
+        return false;
+    }
+}
+
+bool LineWriter::hasRoom(std::size_t bytes) const
+{
+    return !m_closing && !m_broken && m_lines.size() < m_bounds.lines && m_queuedBytes + bytes <= m_bounds.bytes;
+}
+
 bool LineWriter::write(std::string line) noexcept
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     try
     {
         line += '\n';
-        if (!m_closing && !m_broken && m_lines.size() < m_bounds.lines
-            && m_queuedBytes + line.size() <= m_bounds.bytes)
+        if (hasRoom(line.size()))
         {
             m_queuedBytes += line.size();
             m_lines.push_back(std::move(line));
@@ -92,32 +118,20 @@ bool LineWriter::writeLine(const std::string& line)
 {
     std::string_view rest = line;
     auto lastProgress = Clock::now();
-    bool closingSeen = false;
     while (!rest.empty())
     {
         const auto written = m_output.writeSome(rest, kWriteWait);
         if (!written)
             return false;
-        const auto now = Clock::now();
         if (*written > 0)
         {
             rest.remove_prefix(*written);
-            lastProgress = now;
+            lastProgress = Clock::now();
             continue;
         }
-        bool closing = false;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            closing = m_closing;
-        }
-        // The stall is counted from the close at the earliest: until then the reader may take
-        // its time.
-        if (closing && !closingSeen)
-        {
-            closingSeen = true;
-            lastProgress = now;
-        }
-        if (closing && now - lastProgress >= kCloseStallLimit)
+        // A reader that has been stuck for a while already is not waited for once more.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing && Clock::now() - lastProgress >= kCloseStallLimit)
             return false;
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,9 +37,13 @@ public:
     // Never waits for the writer thread, and never throws.
     bool write(std::string line) noexcept;
 
-    // Writes what is queued while the reader takes it, gives up once it has taken nothing for
-    // kCloseStallLimit (the lines left are counted as dropped), and ends the writer thread.
-    // Lines written afterwards are dropped.
+    // As write(), but makes the line only when the queue has room for one more: dropping costs
+    // next to nothing. A line that makeLine() fails to make (it throws) is counted as dropped.
+    bool writeIfRoom(const std::function<std::string()>& makeLine) noexcept;
+
+    // Writes what is queued while the reader takes it, gives up once a line has waited
+    // kCloseStallLimit for the reader to take anything (the lines left are counted as dropped),
+    // and ends the writer thread. Lines written afterwards are dropped.
     void close();
 
     // Lines dropped so far; after close(), all of them.
@@ -48,6 +54,7 @@ public:
     static constexpr auto kCloseStallLimit = std::chrono::milliseconds(250);
 
 private:
+    bool hasRoom(std::size_t bytes) const; //< under the lock
     void run();
     // False when the stream broke, or the reader took nothing for the stall limit while closing.
     bool writeLine(const std::string& line);
