@@ -78,6 +78,8 @@ struct StopWay
     const char* name;
     int signal; //< 0: the quit command
     const char* confirmation;
+    // Standard error stuck as well, and filled with the refusals of many bad commands.
+    bool errorsUnread = false;
 };
 
 void PrintTo(const StopWay& way, std::ostream* out)
@@ -106,6 +108,12 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
     // Commands are still carried out.
     EXPECT_TRUE(host.command("frames off", "frames off")) << host.process().errText();
 
+    if (GetParam().errorsUnread)
+    {
+        host.process().err().hold();
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(host.process().writeLine("no-such-command " + std::string(200, 'x')));
+    }
     const auto stopStart = Clock::now();
     if (GetParam().signal == 0)
         host.process().writeLine("quit");
@@ -114,6 +122,9 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
     EXPECT_THAT(host.process().wait(kStopBound), Optional(0)) << host.process().errText();
     EXPECT_LT(Clock::now() - stopStart, kStopBound);
 
+    if (GetParam().errorsUnread)
+        return; //< what it said is lost with the pipe
+    ASSERT_TRUE(host.process().err().waitForText("released the agents", 5s));
     const auto err = host.process().errText();
     EXPECT_THAT(err, ::testing::HasSubstr("korvalith host: " + std::string(GetParam().confirmation) + "\n"));
     EXPECT_THAT(err, ContainsRegex("korvalith host: dropped [1-9][0-9]* packet\\(s\\) in all: standard output was not "
@@ -122,7 +133,8 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
 
 INSTANTIATE_TEST_SUITE_P(ByQuitAndSignals, HostWithStuckReader,
     testing::Values(StopWay{"quit", 0, "quit"}, StopWay{"sigterm", SIGTERM, "stopping on a signal"},
-        StopWay{"sigint", SIGINT, "stopping on a signal"}),
+        StopWay{"sigint", SIGINT, "stopping on a signal"},
+        StopWay{"quitWithStandardErrorUnreadToo", 0, "quit", true}),
     [](const testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
 
 TEST(HostOutput, aReaderThatFallsBehindByABurstAndKeepsUpThenGetsEveryPacketInOrder)
