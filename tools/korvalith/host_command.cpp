@@ -110,8 +110,9 @@ public:
         }
     }
 
-private:
     static constexpr LineWriter::Bounds kPacketQueue{8192, 64u << 20};
+
+private:
     static constexpr LineWriter::Bounds kReportQueue{1024, 1u << 20};
     static constexpr auto kDropReportInterval = std::chrono::seconds(1);
 
@@ -241,6 +242,8 @@ void addHostCommand(CLI::App& app)
         "The end of standard input does not stop the host; --duration, quit, SIGINT or SIGTERM do.\n"
         "Packets go to standard output, everything else to standard error; each carried-out command\n"
         "is confirmed there (\"korvalith host: removed ID\"), each refused one with \"failed: LINE\".\n"
+        "Nothing waits for a reader of the output: packets wait in a queue of " + std::to_string(HostStreams::kPacketQueue.lines)
+        + ";\nwhat does not fit is dropped and counted on standard error.\n"
         "Exit status: 0; 1 when the plugin cannot be loaded or gives no engine; 2 bad arguments.\n");
     addPluginOptions(*command, options->plugin);
     const auto* port = command->add_option("--port", options->port,
