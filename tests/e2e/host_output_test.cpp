@@ -19,7 +19,6 @@
 namespace korvalith::test {
 namespace {
 
-using nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 using ::testing::ContainsRegex;
 using ::testing::ElementsAreArray;
@@ -29,13 +28,6 @@ using ::testing::Optional;
 // within one poll of 1 s); the packets that a stuck reader leaves queued add at most a quarter
 // second to that.
 constexpr auto kStopBound = 3s;
-
-std::string eventFor(const std::string& deviceId, const std::string& caption)
-{
-    const ordered_json man = {{"tid", 1}, {"class", "man"}, {"bbox", {{"x0", 0}, {"y0", 0}, {"x1", 1}, {"y1", 1}}}};
-    return messageFor(deviceId, {{"caption", caption}, {"description", "d"},
-        {"event", {{"trigger_type", "Alarm In"}, {"object_list", ordered_json::array({man})}}}});
-}
 
 std::vector<std::string> captions(const std::string& prefix, std::size_t count)
 {

@@ -14,11 +14,9 @@
 
 #include "exit_status.h"
 #include "host_commands.h"
+#include "host_streams.h"
 #include "input_lines.h"
-#include "line_writer.h"
-#include "nonblocking_output.h"
 #include "option_checks.h"
-#include "packet_json.h"
 #include "plugin_host.h"
 #include "plugin_options.h"
 #include "setting_argument.h"
@@ -46,80 +44,6 @@ struct HostOptions
     std::int64_t firstFrameUs = 0;
     bool firstFrameGiven = false;
     double durationS = 0; //< 0: until quit or a signal
-};
-
-// The host's standard output and error, each written by a thread of its own: neither the
-// plugin's threads nor the commands ever wait for a reader that does not read. Packets that a
-// stuck reader leaves no room for are dropped and counted on standard error.
-class HostStreams
-{
-public:
-    HostStreams():
-        m_errors(NonBlockingOutput::Stream::standardError, kReportQueue),
-        m_packets(NonBlockingOutput::Stream::standardOutput, kPacketQueue)
-    {
-    }
-
-    // One line each, so that the lines of the plugin's threads and ours never mix.
-    void report(const std::string& text) { m_errors.write("korvalith host: " + text); }
-
-    void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
-    {
-        m_packets.writeIfRoom(
-            [&]
-            {
-                return packetToJson(deviceId, &packet)
-                    .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
-            });
-    }
-
-    HostOutput::Reporter reporter()
-    {
-        return [this](const std::string& text) { report(text); };
-    }
-
-    HostOutput::PacketSink packetSink()
-    {
-        return [this](const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
-        { this->packet(deviceId, packet); };
-    }
-
-    // A line when packets were dropped since the last one, at most once a second.
-    void reportDrops()
-    {
-        const auto now = Clock::now();
-        if (now - m_lastDropReport < kDropReportInterval)
-            return;
-        const auto dropped = m_packets.dropped();
-        if (dropped == m_reportedDrops)
-            return;
-        report("standard output is not read: dropped " + std::to_string(dropped - m_reportedDrops)
-            + " packet(s) since the last report, " + std::to_string(dropped) + " in all");
-        m_reportedDrops = dropped;
-        m_lastDropReport = now;
-    }
-
-    // Writes out the packets that the reader still takes, and says how many were dropped in all.
-    void finish()
-    {
-        m_packets.close();
-        if (const auto dropped = m_packets.dropped(); dropped > 0)
-        {
-            report("dropped " + std::to_string(dropped) + " packet(s) in all: standard output was not read "
-                "(the queue holds " + std::to_string(kPacketQueue.lines) + " packets)");
-        }
-    }
-
-    static constexpr LineWriter::Bounds kPacketQueue{8192, 64u << 20};
-
-private:
-    static constexpr LineWriter::Bounds kReportQueue{1024, 1u << 20};
-    static constexpr auto kDropReportInterval = std::chrono::seconds(1);
-
-    LineWriter m_errors; //< first, so that it goes last
-    LineWriter m_packets;
-    std::uint64_t m_reportedDrops = 0;
-    Clock::time_point m_lastDropReport{};
 };
 
 Settings engineSettingsOf(const HostOptions& options)
@@ -194,7 +118,7 @@ int runHost(const HostOptions& options, HostStreams& streams)
 
 int runHostReportingErrors(const HostOptions& options)
 {
-    HostStreams streams;
+    HostStreams streams("korvalith host");
     int status = kExitFailure;
     try
     {
