@@ -28,7 +28,7 @@ public:
     };
 
     LineWriter(NonBlockingOutput::Stream stream, Bounds bounds);
-    // close()
+    // Closes, as close() does.
     ~LineWriter();
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
@@ -48,8 +48,6 @@ public:
 
     // Lines dropped so far; after close(), all of them.
     std::uint64_t dropped() const;
-
-    const Bounds& bounds() const { return m_bounds; }
 
     static constexpr auto kCloseStallLimit = std::chrono::milliseconds(250);
 
