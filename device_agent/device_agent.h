@@ -8,8 +8,9 @@
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
 #include <protocol/device_settings.h>
 #include <translation/camera_readings.h>
-#include <translation/log_sink.h>
 
+#include "exception_line_limit.h"
+#include "log_sink.h"
 #include "packet_sink.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -50,6 +51,12 @@ public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
     void printLine(std::string_view text) override;
 
+    /** Only for the subscription thread: at most kExceptionLinesPerSecond lines a second. */
+    void printExceptionLine(std::string_view text) override;
+
+    /** Only for the subscription thread. */
+    void reportLeftOutExceptionLines(bool final) override;
+
 protected:
     std::string manifestString() const override;
     bool pushCompressedVideoFrame(const nx::sdk::analytics::ICompressedVideoPacket* videoFrame) override;
@@ -60,11 +67,13 @@ protected:
 private:
     void threadFuncZeromqProcess();
     void setFrameTimestamp(std::int64_t frameTimestampUs);
+    void printLeftOutExceptionLines(std::size_t count);
 
 private:
     // The thread is declared last: it starts once everything else is built, and it is gone
     // before anything that it uses goes.
     std::atomic<std::int64_t> m_frameTimestampUs{0};
+    ExceptionLineLimit m_exceptionLines;
     std::atomic<bool> m_stopRequested{false};
 
     // Until the server delivers settings; each delivery replaces all six.

@@ -90,6 +90,14 @@ void SubscriptionLoop::run() noexcept
         // After a stop request this returns at once.
         waitBeforeRestart();
     }
+    try
+    {
+        m_log.reportLeftOutExceptionLines(/*final*/ true);
+    }
+    catch (...)
+    {
+        // The count is lost with its line; the loop ends all the same.
+    }
     logLine(" terminated!!");
 }
 
@@ -117,6 +125,8 @@ void SubscriptionLoop::subscribeAndServe()
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
+    m_log.reportLeftOutExceptionLines(/*final*/ false);
+
     zmq::message_t message;
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
     zeromqStep(" poll error", [&] { zmq::poll(&item, 1, m_options.pollTimeout); });
@@ -141,8 +151,13 @@ void SubscriptionLoop::deliver(TranslationOutput output)
 {
     try
     {
-        for (const std::string& line: output.lines)
-            m_log.printLine(line);
+        for (const LogLine& line: output.lines)
+        {
+            if (line.kind == LogLine::Kind::exception)
+                m_log.printExceptionLine(line.text);
+            else
+                m_log.printLine(line.text);
+        }
         for (auto& packet: output.packets)
             m_packets.pushMetadataPacket(std::move(packet));
     }

@@ -9,9 +9,9 @@
 #include <protocol/endpoints.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
-#include <translation/log_sink.h>
 #include <translation/translation_output.h>
 
+#include "log_sink.h"
 #include "packet_sink.h"
 
 namespace zmq { class error_t; class socket_t; }

@@ -49,13 +49,27 @@ void checkNestingDepth(std::string_view text)
     }
 }
 
+/**
+ * Throws if the text holds a NUL byte. The parser takes one for the end of the text, so after a
+ * successful parse it can only lie after the value, where nothing but white space may follow.
+ */
+void checkNothingAfterValue(std::string_view text)
+{
+    const auto nul = text.find('\0');
+    if (nul != std::string_view::npos)
+    {
+        throw std::invalid_argument("a NUL byte at byte " + std::to_string(nul + 1) + " of "
+            + std::to_string(text.size()) + ": nothing but white space may follow the value");
+    }
+}
+
 void dumpMessage(const json& message, TranslationOutput& output)
 {
     std::string line(kLoopLogName);
     line += " recv_msg: ";
     // Non-ASCII text as it came, so that the log shows the appliance's names readably.
     line += message.dump(kDumpIndent, ' ', /*ensure_ascii*/ false);
-    output.lines.push_back(std::move(line));
+    output.lines.push_back({LogLine::Kind::plain, std::move(line)});
 }
 
 } // namespace
@@ -67,6 +81,7 @@ TranslationOutput handleMessage(std::string_view text, const CameraReadings& rea
     {
         checkNestingDepth(text);
         const json message = json::parse(text.begin(), text.end());
+        checkNothingAfterValue(text);
         if (readings.enableDebugDump())
             dumpMessage(message, output);
         if (!message.is_object())

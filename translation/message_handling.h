@@ -10,8 +10,8 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 /**
  * Handles one message text of the camera as its subscription loop does, after the frame-time
- * gate: strict parse, the debug dump when it is on, dispatch by top-level member to the
- * translations. Gives their packets in the order in which they go to the server, and the log
+ * gate: strict parse of the whole text by its length, the debug dump when it is on, dispatch by
+ * top-level member to the translations. Gives their packets in the order in which they go to the server, and the log
  * lines. Whatever escapes is logged as one "threadFuncZeromqProcess exception: " line; nothing is
  * thrown.
  */

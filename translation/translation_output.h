@@ -11,15 +11,25 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
+/** One log line of a translation, without the camera's print prefix. */
+struct LogLine
+{
+    /** An exception line tells of a failed operation; a camera limits how many it writes. */
+    enum class Kind { plain, exception };
+
+    Kind kind;
+    std::string text;
+};
+
 /**
  * What the translation of a message gives: the packets in the order in which they go to the
- * server, and the log lines it writes, each without the camera's print prefix. The one caller
- * that holds the camera's outputs hands them on; the translation itself pushes and prints nothing.
+ * server, and the log lines it writes. The one caller that holds the camera's outputs hands them
+ * on; the translation itself pushes and prints nothing.
  */
 struct TranslationOutput
 {
     std::vector<nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket>> packets;
-    std::vector<std::string> lines;
+    std::vector<LogLine> lines;
 
     /** Appends the packets and lines of a later translation of the same message. */
     void append(TranslationOutput&& later)
@@ -31,7 +41,10 @@ struct TranslationOutput
     }
 };
 
-/** The one line of a failed operation: its name, " exception: " and the exception's text. */
+/**
+ * The one line of a failed operation: its name, " exception: " and the exception's text, of which
+ * it quotes a bounded piece of the message (see exceptionTextForLog()).
+ */
 void logException(TranslationOutput& output, std::string_view operation, const std::exception& e);
 
 } // namespace nx::vms_server_plugins::analytics::sample

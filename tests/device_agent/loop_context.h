@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <device_agent/packet_sink.h>
-#include <translation/log_sink.h>
+#include <device_agent/log_sink.h>
 
 #include "recorded_packets.h"
 #include "settable_translation_context.h"

@@ -11,7 +11,7 @@ void RecordingTranslationContext::record(nx::vms_server_plugins::analytics::samp
     for (auto& packet: output.packets)
         pushed.push_back(std::move(packet));
     for (auto& line: output.lines)
-        lines.push_back(std::move(line));
+        lines.push_back(std::move(line.text));
 }
 
 void RecordingTranslationContext::handle(std::string_view text)

@@ -17,7 +17,7 @@ std::vector<SeenItem> ObjectTranslationFixture::objects(const nlohmann::json& me
     auto output = m_translation(message, context, context.tracks);
     if (output.packets.empty())
     {
-        ADD_FAILURE() << "no packet; " << (output.lines.empty() ? "" : output.lines.back());
+        ADD_FAILURE() << "no packet; " << (output.lines.empty() ? std::string() : output.lines.back().text);
         return {};
     }
     EXPECT_EQ(output.packets.size(), 1U);
@@ -31,8 +31,9 @@ void ObjectTranslationFixture::expectLoss(const nlohmann::json& message, const s
     const auto output = m_translation(message, context, context.tracks);
     EXPECT_TRUE(output.packets.empty()) << message.dump();
     ASSERT_EQ(output.lines.size(), 1U) << message.dump();
-    EXPECT_THAT(output.lines[0], testing::StartsWith(m_lossLine));
-    EXPECT_THAT(output.lines[0], testing::HasSubstr(error)) << message.dump();
+    EXPECT_EQ(output.lines[0].kind, nx::vms_server_plugins::analytics::sample::LogLine::Kind::exception);
+    EXPECT_THAT(output.lines[0].text, testing::StartsWith(m_lossLine));
+    EXPECT_THAT(output.lines[0].text, testing::HasSubstr(error)) << message.dump();
 }
 
 } // namespace korvalith::test

@@ -95,9 +95,9 @@ public:
         // Not a loss (the plugin says nothing either), but rarely what the sender meant.
         if (output.lines.empty() && output.packets.empty())
             reportAt(message, "note: no packet; nothing in the message asks for one");
-        for (const auto& text: output.lines)
+        for (const auto& logged: output.lines)
         {
-            const std::string line = context.printPrefix() + text;
+            const std::string line = context.printPrefix() + logged.text;
             const auto losses = lossesInLog({line});
             if (losses.empty())
             {
