@@ -18,7 +18,7 @@ void BenchContext::handle(std::string_view text)
 {
     const auto output = nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, m_tracks);
     for (const auto& line: output.lines)
-        printLine(line);
+        printLine(line.text);
     for (const auto& packet: output.packets)
         pushMetadataPacket(packet.get());
 }
