@@ -146,6 +146,11 @@ describe('korvalith view in a browser', () => {
     assert.match(await page.locator('#engine-endpoints').textContent(), /listens on tcp:\/\/\*:9011/);
   });
 
+  it('leaves a screenshot of the sample traffic', async () => {
+    const path = process.env.KORVALITH_SCREENSHOT;
+    if (path) await page.screenshot({path, fullPage: true});
+  });
+
   it('draws a box where an object packet puts it, in the colour of its type', async () => {
     // Track 901 is 0x385: the last digits of its track id.
     view.send([metaMessage(ENTRANCE, 901, 'car', [0.1, 0.5, 0.3, 0.8])]);
@@ -230,8 +235,7 @@ describe('korvalith view in a browser', () => {
     assert.ok(p50 < 1000, `p50 ${p50} ms`);
   });
 
-  it('had no page error and leaves a screenshot', async () => {
-    if (process.env.KORVALITH_SCREENSHOT) await page.screenshot({path: process.env.KORVALITH_SCREENSHOT, fullPage: true});
+  it('had no page error', () => {
     assert.deepEqual(pageErrors, []);
   });
 

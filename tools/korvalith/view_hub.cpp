@@ -74,6 +74,8 @@ void ViewHub::logLines(const std::vector<std::string>& lines)
     const std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& loss: losses)
         m_pages.broadcast(std::make_shared<const std::string>(event("loss", dump(m_state.loss(loss)))));
+    if (!losses.empty())
+        m_pages.broadcast(std::make_shared<const std::string>(event("figures", dump(m_state.figures(Clock::now())))));
     bool engineChanged = false;
     for (const auto& line: lines)
         engineChanged = m_state.engineLine(line) || engineChanged;
