@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -23,9 +22,7 @@ void report(const std::string& text)
 
 void printPacket(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
 {
-    const auto line = packetToJson(deviceId, &packet)
-        .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
-    std::cout << (line + "\n") << std::flush;
+    std::cout << (jsonLine(packetToJson(deviceId, &packet)) + "\n") << std::flush;
 }
 
 int runHost(const HostOptions& options)
@@ -35,23 +32,6 @@ int runHost(const HostOptions& options)
         return kExitFailure;
     session.run();
     return kExitSuccess;
-}
-
-int runHostReportingErrors(const HostOptions& options)
-{
-    try
-    {
-        const int status = runHost(options);
-        // The host is gone by now: agents, engine and plugin released, the library unloaded.
-        if (status == kExitSuccess)
-            report("released the agents, the engine and the plugin");
-        return status;
-    }
-    catch (const std::exception& e)
-    {
-        report(e.what());
-        return kExitFailure;
-    }
 }
 
 } // namespace
@@ -71,7 +51,7 @@ void addHostCommand(CLI::App& app)
         [options, command]
         {
             finishHostOptions(*command, *options);
-            finishCommand(runHostReportingErrors(*options));
+            finishCommand(runReportingErrors([&options] { return runHost(*options); }, report));
         });
 }
 

@@ -8,6 +8,7 @@
 
 #include <engine/service_port.h>
 
+#include "exit_status.h"
 #include "host_commands.h"
 #include "input_lines.h"
 #include "option_checks.h"
@@ -95,6 +96,23 @@ void finishHostOptions(const CLI::App& command, HostOptions& options)
 {
     options.portGiven = command.count("--port") > 0;
     options.firstFrameGiven = command.count("--first-frame-us") > 0;
+}
+
+int runReportingErrors(const std::function<int()>& run, const HostOutput::Reporter& report)
+{
+    try
+    {
+        const int status = run();
+        // The host is gone by now: agents, engine and plugin released, the library unloaded.
+        if (status == kExitSuccess)
+            report("released the agents, the engine and the plugin");
+        return status;
+    }
+    catch (const std::exception& e)
+    {
+        report(e.what());
+        return kExitFailure;
+    }
 }
 
 HostSession::HostSession(const HostOptions& options, HostOutput::PacketSink onPacket, HostOutput::Reporter report):

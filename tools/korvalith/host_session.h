@@ -41,6 +41,10 @@ void finishHostOptions(const CLI::App& command, HostOptions& options);
 // The standard input commands of a host, for a command's help text.
 extern const char* const kHostCommandsHelp;
 
+// Runs a command that hosts the plugin: its exit status, after which the host has been released
+// (reported when it succeeded), or 1 with the reason reported when it throws.
+int runReportingErrors(const std::function<int()>& run, const HostOutput::Reporter& report);
+
 // One hosting of the plugin: loads it, creates the engine with its settings and the device agents
 // with theirs and starts the video frames; run() then carries out the commands of standard input
 // until quit, a signal or the end of --duration. Packets go to onPacket, diagnostics to report.

@@ -164,25 +164,22 @@ int runView(const ViewOptions& options)
     return kExitSuccess;
 }
 
-int runViewReportingErrors(const ViewOptions& options)
+CLI::Validator listenCheck()
 {
-    try
-    {
-        const int status = runView(options);
-        if (status == kExitSuccess)
-            report("released the agents, the engine and the plugin");
-        return status;
-    }
-    catch (const std::invalid_argument& e)
-    {
-        report(e.what());
-        return kExitUsage;
-    }
-    catch (const std::exception& e)
-    {
-        report(e.what());
-        return kExitFailure;
-    }
+    return CLI::Validator(
+        [](std::string& text) -> std::string
+        {
+            try
+            {
+                ListenAddress::parse(text);
+                return {};
+            }
+            catch (const std::invalid_argument& e)
+            {
+                return e.what();
+            }
+        },
+        "");
 }
 
 } // namespace
@@ -201,6 +198,7 @@ void addViewCommand(CLI::App& app)
     addHostOptions(*command, options->host);
     command->add_option("--listen", options->listen, "Serve the page at this address; port 0 picks a free one")
         ->type_name("ADDR:PORT")
+        ->check(listenCheck())
         ->capture_default_str();
     command->add_option("--samples", options->samplesDirectory,
             "Replay the *.jsonl files of this directory (in name order) into the ingest port once the "
@@ -212,7 +210,7 @@ void addViewCommand(CLI::App& app)
         [options, command]
         {
             finishHostOptions(*command, options->host);
-            finishCommand(runViewReportingErrors(*options));
+            finishCommand(runReportingErrors([&options] { return runView(*options); }, report));
         });
 }
 

@@ -33,7 +33,7 @@ ViewHub::ViewHub(ViewState state, std::size_t queuePerPage, std::size_t maxPages
 std::string ViewHub::dump(const json& value)
 {
     // One line, whatever bytes the texts hold: a server-sent event's data ends at a line break.
-    return value.dump(-1, ' ', /*ensure_ascii*/ false, json::error_handler_t::replace);
+    return jsonLine(value);
 }
 
 std::string ViewHub::event(const std::string& name, const std::string& data, const std::string& id)
