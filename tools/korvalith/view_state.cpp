@@ -122,12 +122,13 @@ json ViewState::loss(const Loss& loss)
         {"operation", loss.operation},
         {"reason", loss.reason},
         {"lost", loss.lost()},
+        {"linesLeftOut", loss.linesLeftOut},
     };
-    ++m_lossesTotal;
+    m_lossesTotal += loss.count();
     for (auto& [id, camera]: m_cameras)
     {
         if (camera.label == loss.source)
-            ++camera.losses;
+            camera.losses += loss.count();
     }
     m_losses.push_back(shown);
     if (m_losses.size() > m_limits.losses)

@@ -115,11 +115,17 @@
 
   const showLoss = (loss) => {
     const item = element('li', 'loss');
-    item.append(
-      element('span', 'loss-source', `${asText(loss.source)} `),
-      element('span', 'loss-lost', `${asText(loss.lost)} lost in ${asText(loss.operation)}: `),
-      element('span', 'loss-reason', asText(loss.reason)),
-    );
+    item.append(element('span', 'loss-source', `${asText(loss.source)} `));
+    if (Number(loss.linesLeftOut) > 0) {
+      // The plugin writes a bounded number of exception lines a second; this one stands for the rest.
+      item.append(element('span', 'loss-lost',
+        `${Number(loss.linesLeftOut)} more lost in ${asText(loss.operation)}, their lines left out of the log`));
+    } else {
+      item.append(
+        element('span', 'loss-lost', `${asText(loss.lost)} lost in ${asText(loss.operation)}: `),
+        element('span', 'loss-reason', asText(loss.reason)),
+      );
+    }
     const list = byId('loss-list');
     list.prepend(item);
     trimList(list, MAX_LOSSES);
