@@ -34,6 +34,7 @@ demo: build
 
 # The live page of the sample traffic; its address is printed once it listens.
 view: build
+	@mkdir -p $(BUILD)/view
 	@$(BUILD)/bin/korvalith view --samples samples --work-dir $(BUILD)/view
 
 $(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.json

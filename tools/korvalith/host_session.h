@@ -17,8 +17,8 @@ namespace korvalith::tool {
 // The interval of the video frames when none is given, and of `frames on` after --frame-interval-ms 0.
 inline constexpr int kDefaultFrameIntervalMs = 40;
 
-// What a command that hosts the plugin as `korvalith host` does is given: the plugin, the engine's
-// settings, the device agents with their settings, the video frames and how long to run.
+// The options of a command that hosts the plugin as `korvalith host` does: the plugin, the
+// engine's settings, the device agents with their settings, the video frames and how long to run.
 struct HostOptions
 {
     PluginOptions plugin;
