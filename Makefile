@@ -63,7 +63,7 @@ sanitize:
 	@$(MAKE) --no-print-directory sanitize-asan
 	@$(MAKE) --no-print-directory sanitize-tsan
 
-sanitize-asan sanitize-tsan: sanitize-%: deps
+sanitize-asan sanitize-tsan: sanitize-%: deps $(BROWSER_TESTS)/node_modules/.package-lock.json
 	@cmake -S . -B build-$* -DKORVALITH_SANITIZER=$(if $(filter asan,$*),address,thread) $(CMAKE_ARGS) >/dev/null
 	@cmake --build build-$* -j$(JOBS)
 	@env $(SANITIZER_ENV) ctest --test-dir build-$* --output-on-failure -j$(JOBS) --timeout 300 $(SANITIZE_CTEST_ARGS)

@@ -164,6 +164,8 @@
     const trail = camera.trails.get(id) ?? [];
     camera.trails.delete(id); // re-inserted last: the map keeps the tracks in the order last seen
     trail.push({x: box.x + box.width / 2, y: box.y + box.height / 2, t: now});
+    // Also here, as a hidden page draws nothing.
+    while (now - trail[0].t > TRAIL_MS) trail.shift();
     camera.trails.set(id, trail);
     while (camera.trails.size > MAX_TRACKS) camera.trails.delete(camera.trails.keys().next().value);
   };
@@ -298,6 +300,7 @@
       const handlerMs = Number(message.lastEventId.split(':')[1]);
       if (packetArrived(JSON.parse(message.data), performance.now())) {
         drawnPackets.push({handlerMs});
+        if (drawnPackets.length > MAX_LATENCIES) drawnPackets.shift(); // a hidden page draws no frame
         redraw();
       }
     });
