@@ -33,8 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
-// A page's queue: about 20 s of two cameras' sample traffic; a page further behind loses the
-// oldest packets.
+// Messages queued for one page; a page further behind loses the oldest.
 constexpr std::size_t kQueuePerPage = 1024;
 constexpr std::size_t kMaxPages = 32;
 constexpr auto kLogPoll = 200ms;
