@@ -58,6 +58,7 @@ void DeliveryRecorder::beginRun(int run, std::size_t count)
         m_receiveNs[i].store(0, std::memory_order_relaxed);
     }
     m_received.store(0);
+    m_unmarked.store(0);
     m_run.store(run);
 }
 

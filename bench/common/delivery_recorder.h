@@ -46,6 +46,18 @@ public:
 
     std::size_t received() const { return m_received.load(std::memory_order_acquire); }
 
+    /**
+     * An arrival of a message that carries no marker (a meta message), counted alone; its time is
+     * not kept. Thread-safe.
+     */
+    void recordUnmarked() { m_unmarked.fetch_add(1, std::memory_order_relaxed); }
+
+    /** The marked arrivals of the current run plus the unmarked ones since it began. */
+    std::size_t delivered() const
+    {
+        return received() + m_unmarked.load(std::memory_order_relaxed);
+    }
+
     bool probeSeen(int camera) const;
     void clearProbes();
 
@@ -62,6 +74,7 @@ private:
     std::atomic<int> m_run{-1};
     std::size_t m_count = 0;
     std::atomic<std::size_t> m_received{0};
+    std::atomic<std::size_t> m_unmarked{0};
     mutable std::vector<double> m_latencies; //< scratch of stats(), sized once
 };
 

@@ -7,6 +7,12 @@ namespace korvalith::bench {
 /** User plus system CPU time of the whole process (every thread), in seconds. */
 double processCpuSeconds();
 
+/** Threads of the process, from /proc/self/task. */
+int threadCount();
+
+/** The load average of the machine over the last minute, from /proc/loadavg. */
+double loadAverage();
+
 /** Resident memory of the process, in KiB. */
 std::int64_t residentKib();
 

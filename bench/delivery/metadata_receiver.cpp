@@ -13,6 +13,21 @@ namespace {
 
 constexpr const char* kCaptionAttribute = "caption";
 
+std::optional<Marker> captionMarker(const nx::sdk::analytics::IObjectMetadataPacket& objects)
+{
+    using namespace nx::sdk;
+    if (objects.count() == 0)
+        return std::nullopt;
+    const auto object = toPtr(objects.at(0));
+    for (int i = 0; object && i < object->attributeCount(); ++i)
+    {
+        const auto attribute = toPtr(object->attribute(i));
+        if (attribute && std::strcmp(attribute->name(), kCaptionAttribute) == 0)
+            return readMarker(attribute->value());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 nx::sdk::IRefCountable* MetadataReceiver::queryInterface(const char* id)
@@ -25,19 +40,12 @@ void MetadataReceiver::handleMetadata(nx::sdk::analytics::IMetadataPacket* metad
     using namespace nx::sdk;
     const std::int64_t receivedNs = nowNs();
     const auto objects = queryInterfacePtr<analytics::IObjectMetadataPacket>(metadataPacket);
-    if (!objects || objects->count() == 0)
+    if (!objects)
         return;
-    const auto object = toPtr(objects->at(0));
-    for (int i = 0; object && i < object->attributeCount(); ++i)
-    {
-        const auto attribute = toPtr(object->attribute(i));
-        if (attribute && std::strcmp(attribute->name(), kCaptionAttribute) == 0)
-        {
-            if (const auto marker = readMarker(attribute->value()))
-                m_recorder.recordReceive(*marker, receivedNs);
-            return;
-        }
-    }
+    if (const auto marker = captionMarker(*objects))
+        m_recorder.recordReceive(*marker, receivedNs);
+    else
+        m_recorder.recordUnmarked();
 }
 
 } // namespace korvalith::bench

@@ -14,6 +14,23 @@ constexpr auto kPollTimeout = std::chrono::milliseconds(1000);
 // As the plugin's relay has them.
 constexpr int kLoopbackSendHighWaterMark = 1000;
 constexpr int kLinger = 0;
+constexpr const char* kCaptionMember = "caption";
+
+std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
+{
+    if (text.size() < offset + kMarkerLength)
+        return std::nullopt;
+    return readMarker(text.substr(offset, kMarkerLength));
+}
+
+/** The marker in the top-level caption, where the plugin, too, finds it. */
+std::optional<Marker> captionMarker(const nlohmann::json& message)
+{
+    const auto caption = message.is_object() ? message.find(kCaptionMember) : message.end();
+    if (caption == message.end() || !caption->is_string())
+        return std::nullopt;
+    return readMarker(caption->get_ref<const std::string&>());
+}
 
 } // namespace
 
@@ -96,12 +113,12 @@ void RawRelayTopology::receive(int camera)
                 continue;
         }
         const std::int64_t receivedNs = nowNs();
-        if (message.size() < m_markerOffset + kMarkerLength)
-            continue;
-        const auto marker = readMarker(std::string_view(
-            static_cast<const char*>(message.data()) + m_markerOffset, kMarkerLength));
+        const auto marker = m_work == ReceiverWork::parse ? captionMarker(parsed)
+            : markerAt(message.to_string_view(), m_markerOffset);
         if (marker)
             m_recorder.recordReceive(*marker, receivedNs);
+        else if (m_work == ReceiverWork::parse)
+            m_recorder.recordUnmarked();
     }
 }
 
