@@ -24,7 +24,9 @@ LatencyStats figuresOf(std::vector<double>& latencies, std::size_t sent)
     if (!latencies.empty())
     {
         stats.maxUs = *std::max_element(latencies.begin(), latencies.end());
+        stats.p999Us = percentile(latencies, 0.999);
         stats.p99Us = percentile(latencies, 0.99);
+        stats.p90Us = percentile(latencies, 0.90);
         stats.p50Us = percentile(latencies, 0.50);
     }
     return stats;

@@ -16,7 +16,9 @@ struct LatencyStats
     std::size_t sent = 0;
     std::size_t delivered = 0;
     double p50Us = 0;
+    double p90Us = 0;
     double p99Us = 0;
+    double p999Us = 0;
     double maxUs = 0;
 };
 

@@ -31,6 +31,10 @@ int main(int argc, char** argv)
     throughputCommand->add_option("--trial-seconds", throughput.search.trialSeconds);
     throughputCommand->add_option("--memory-messages", throughput.memoryMessages,
         "messages of the plugin's memory run");
+    throughputCommand->add_option("--latency-seconds", throughput.latencySeconds);
+    throughputCommand->add_option("--latency-rate", throughput.latencyRate);
+    throughputCommand->add_flag("--latency-only", throughput.latencyOnly,
+        "the latency runs alone, without the rate search");
     throughputCommand->add_option("--out", throughput.outPath)->required();
 
     IdleOptions idle;

@@ -14,8 +14,9 @@ struct ThroughputOptions
     std::string messagePath; //< one appliance message, as sent to every camera
     std::vector<int> cameraCounts{1, 16, 64};
     double latencyRate = 2000;
-    double latencySeconds = 2;
+    double latencySeconds = 5; //< 10,000 messages at the latency rate: enough for a p99.9
     std::size_t memoryMessages = 0; //< through the plugin, at the largest camera count
+    bool latencyOnly = false; //< no rate search: the latency runs alone, to look into the tail
     RateSearchOptions search;
     std::string outPath;
 };

@@ -13,19 +13,34 @@ namespace {
 
 constexpr const char* kCaptionAttribute = "caption";
 
-std::optional<Marker> captionMarker(const nx::sdk::analytics::IObjectMetadataPacket& objects)
+/** What an object packet tells of the message that gave it. */
+struct PacketKind
+{
+    std::optional<Marker> marker; //< the marked caption of the message's object packet
+    /**
+     * The counter packet of an event, whose one attribute is named by the event's caption: it
+     * comes before the object packet and is not an arrival of its own.
+     */
+    bool counter = false;
+};
+
+PacketKind kindOf(const nx::sdk::analytics::IObjectMetadataPacket& objects)
 {
     using namespace nx::sdk;
     if (objects.count() == 0)
-        return std::nullopt;
+        return {};
     const auto object = toPtr(objects.at(0));
     for (int i = 0; object && i < object->attributeCount(); ++i)
     {
         const auto attribute = toPtr(object->attribute(i));
-        if (attribute && std::strcmp(attribute->name(), kCaptionAttribute) == 0)
-            return readMarker(attribute->value());
+        if (!attribute)
+            continue;
+        if (std::strcmp(attribute->name(), kCaptionAttribute) == 0)
+            return {readMarker(attribute->value()), false};
+        if (readMarker(attribute->name()))
+            return {std::nullopt, true};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -42,9 +57,10 @@ void MetadataReceiver::handleMetadata(nx::sdk::analytics::IMetadataPacket* metad
     const auto objects = queryInterfacePtr<analytics::IObjectMetadataPacket>(metadataPacket);
     if (!objects)
         return;
-    if (const auto marker = captionMarker(*objects))
-        m_recorder.recordReceive(*marker, receivedNs);
-    else
+    const PacketKind kind = kindOf(*objects);
+    if (kind.marker)
+        m_recorder.recordReceive(*kind.marker, receivedNs);
+    else if (!kind.counter)
         m_recorder.recordUnmarked();
 }
 
