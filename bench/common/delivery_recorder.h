@@ -43,8 +43,11 @@ public:
 
     void recordSend(std::uint32_t seq, std::int64_t timeNs);
 
-    /** A probe (run 0, seq = camera index) or a message of the current run. Thread-safe. */
-    void recordReceive(Marker marker, std::int64_t timeNs);
+    /**
+     * A probe (run 0, seq = camera index) or a message of the current run. True if it is the
+     * first arrival of a message of the current run. Thread-safe.
+     */
+    bool recordReceive(Marker marker, std::int64_t timeNs);
 
     std::size_t received() const { return m_received.load(std::memory_order_acquire); }
 

@@ -144,13 +144,14 @@ private:
 struct Sample
 {
     double cpuS = 0;
+    ContextSwitches switches;
     Clock::time_point time;
     std::size_t delivered = 0;
 };
 
 Sample sample(const DeliveryRecorder& recorder)
 {
-    return {processCpuSeconds(), Clock::now(), recorder.delivered()};
+    return {processCpuSeconds(), processContextSwitches(), Clock::now(), recorder.delivered()};
 }
 
 /** Probes every camera from this process, then closes the probing publisher and its context. */
@@ -206,13 +207,14 @@ void runCpu(const CpuOptions& options)
         }
         if (delivered != last.delivered)
         {
-            last = {0, Clock::now(), delivered};
+            last = {0, {}, Clock::now(), delivered};
             lastChange = last.time;
         }
         if (publisher.ended() && Clock::now() - lastChange > kDrainTimeout)
         {
             // The CPU of the idle wait after the last arrival counts: a slight overstatement.
             last.cpuS = processCpuSeconds();
+            last.switches = processContextSwitches();
             break;
         }
         std::this_thread::sleep_for(kDrainPoll);
@@ -223,6 +225,8 @@ void runCpu(const CpuOptions& options)
     const double cpuS = last.cpuS - first.cpuS;
     const double windowS = std::chrono::duration<double>(last.time - first.time).count();
     const std::size_t delivered = last.delivered - first.delivered;
+    const auto perMessage =
+        [delivered](double value) { return delivered > 0 ? value / double(delivered) : 0.0; };
     const json result = {
         {"topology", topologyName(options.topology)},
         {"cameras", options.cameras},
@@ -233,7 +237,11 @@ void runCpu(const CpuOptions& options)
         {"delivered", last.delivered},
         {"window_s", windowS},
         {"cpu_s", cpuS},
-        {"cpu_us_per_message", delivered > 0 ? cpuS * 1e6 / double(delivered) : 0.0},
+        {"cpu_us_per_message", perMessage(cpuS * 1e6)},
+        {"voluntary_switches_per_message",
+            perMessage(double(last.switches.voluntary - first.switches.voluntary))},
+        {"involuntary_switches_per_message",
+            perMessage(double(last.switches.involuntary - first.switches.involuntary))},
         {"cpu_pct_of_core", windowS > 0 ? 100 * cpuS / windowS : 0.0},
         {"threads", threads},
         {"publisher_cpu_s", publisher.cpuSeconds()},

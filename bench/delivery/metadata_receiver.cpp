@@ -57,11 +57,12 @@ void MetadataReceiver::handleMetadata(nx::sdk::analytics::IMetadataPacket* metad
     const auto objects = queryInterfacePtr<analytics::IObjectMetadataPacket>(metadataPacket);
     if (!objects)
         return;
+    // A meta message's objects of tracks that an event named carry that event's caption: a
+    // marker that has arrived before.
     const PacketKind kind = kindOf(*objects);
-    if (kind.marker)
-        m_recorder.recordReceive(*kind.marker, receivedNs);
-    else if (!kind.counter)
-        m_recorder.recordUnmarked();
+    if (kind.counter || (kind.marker && m_recorder.recordReceive(*kind.marker, receivedNs)))
+        return;
+    m_recorder.recordUnmarked();
 }
 
 } // namespace korvalith::bench

@@ -137,6 +137,7 @@ std::vector<CpuFigures> cpuFigures(const std::vector<json>& documents)
                 continue;
             figures.pctOfCore = turn->at("cpu_pct_of_core").get<double>();
             figures.windowS = turn->at("window_s").get<double>();
+            figures.wakeUpsPerMessage = turn->at("voluntary_switches_per_message").get<double>();
         }
         figures.ratePerCamera = group.front()->at("rate_per_camera").get<double>();
         figures.threads = group.front()->at("threads").get<int>();

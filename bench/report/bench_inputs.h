@@ -50,6 +50,7 @@ struct CpuFigures
     double medianUsPerMessage = 0;
     double pctOfCore = 0; //< of the median turn
     double windowS = 0; //< of the median turn
+    double wakeUpsPerMessage = 0; //< voluntary context switches, of the median turn
     int threads = 0;
     std::size_t sent = 0; //< over all turns
     std::size_t delivered = 0; //< over all turns

@@ -181,6 +181,10 @@ void addCpu(FigureList& list, const BenchInputs& inputs)
             "%", raw.pctOfCore);
         list.add(key + "plugin.pct_of_core", label + "plugin, share of a core", "%",
             plugin.pctOfCore);
+        list.add(key + "raw_parse.wake_ups_per_message",
+            label + "raw relay with parse, threads woken per message", "", raw.wakeUpsPerMessage);
+        list.add(key + "plugin.wake_ups_per_message", label + "plugin, threads woken per message",
+            "", plugin.wakeUpsPerMessage);
         list.add(key + "raw_parse.threads", label + "raw relay with parse, threads", "",
             raw.threads);
         list.add(key + "plugin.threads", label + "plugin, threads", "", plugin.threads);
