@@ -1,5 +1,7 @@
 #include "raw_relay_topology.h"
 
+#include <pthread.h>
+
 #include <nlohmann/json.hpp>
 
 #include <common/bench_message.h>
@@ -21,6 +23,12 @@ std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
     if (text.size() < offset + kMarkerLength)
         return std::nullopt;
     return readMarker(text.substr(offset, kMarkerLength));
+}
+
+/** So that the profile of a run tells these threads from the plugin's (at most 15 characters). */
+void nameThisThread(const char* name)
+{
+    ::pthread_setname_np(::pthread_self(), name);
 }
 
 /** The marker in the top-level caption, where the plugin, too, finds it. */
@@ -73,6 +81,7 @@ void RawRelayTopology::setCameraCount(int count)
 
 void RawRelayTopology::forward()
 {
+    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-fwd" : "raw-fwd");
     while (!m_stopRequested)
     {
         zmq::pollitem_t item{m_ingest.handle(), 0, ZMQ_POLLIN, 0};
@@ -89,6 +98,7 @@ void RawRelayTopology::forward()
 
 void RawRelayTopology::receive(int camera)
 {
+    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-recv" : "raw-recv");
     zmq::context_t context;
     zmq::socket_t socket(context, zmq::socket_type::sub);
     socket.set(zmq::sockopt::linger, kLinger);

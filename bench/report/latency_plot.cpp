@@ -43,6 +43,14 @@ std::string cameraText(int cameras)
     return std::to_string(cameras) + (cameras == 1 ? " camera" : " cameras");
 }
 
+/** The lines that every plot of the script starts with. */
+std::string plotHeader(const PlotFiles& files, const std::string& title, const std::string& xlabel,
+    const std::string& ylabel)
+{
+    return "set output '" + files.png + "'\ndata = '" + files.data + "'\nset title '" + title
+        + "'\nset xlabel '" + xlabel + "'\nset ylabel '" + ylabel + "'\nset grid\nset key top left\n";
+}
+
 /** The p50 against offered rate; returns the script's lines that draw it. */
 std::string rateScript(const BenchInputs& inputs, const PlotFiles& files)
 {
@@ -66,18 +74,10 @@ std::string rateScript(const BenchInputs& inputs, const PlotFiles& files)
     }
     writeFile(files.data, data.str());
 
-    std::ostringstream script;
-    script << "set output '" << files.png << "'\n"
-        << "data = '" << files.data << "'\n"
-        << "set title 'p50 latency against offered rate: plugin beside the raw ZeroMQ relay'\n"
-        << "set xlabel 'offered rate (messages/s, all cameras together)'\n"
-        << "set ylabel 'p50 latency, publisher to handler (us)'\n"
-        << "set logscale xy\n"
-        << "set autoscale xfix\n"
-        << "set grid\n"
-        << "set key top left\n"
-        << plots.str() << "\n";
-    return script.str();
+    return plotHeader(files, "p50 latency against offered rate: plugin beside the raw ZeroMQ relay",
+               "offered rate (messages/s, all cameras together)",
+               "p50 latency, publisher to handler (us)")
+        + "set logscale xy\nset autoscale xfix\n" + plots.str() + "\n";
 }
 
 /** The percentiles at the latency rate; returns the script's lines that draw them. */
@@ -116,20 +116,11 @@ std::string distributionScript(const BenchInputs& inputs, const PlotFiles& files
     }
     writeFile(files.data, data.str());
 
-    std::ostringstream script;
-    script << "set output '" << files.png << "'\n"
-        << "data = '" << files.data << "'\n"
-        << "set title 'latency distribution at " << long(rate)
-        << " messages/s: plugin beside the raw ZeroMQ relay'\n"
-        << "set xlabel 'percentile'\n"
-        << "set ylabel 'latency, publisher to handler (us)'\n"
-        << "unset logscale\n"
-        << "set logscale y\n"
-        << "set xrange [-0.2:3.2]\n"
-        << "set grid\n"
-        << "set key top left\n"
-        << plots.str() << "\n";
-    return script.str();
+    return plotHeader(files, "latency distribution at " + std::to_string(long(rate))
+               + " messages/s: plugin beside the raw ZeroMQ relay",
+               "percentile", "latency, publisher to handler (us)")
+        + "unset logscale\nset logscale y\nset xrange [-0.2:3.2]\nset key outside right top\n"
+        + plots.str() + "\n";
 }
 
 } // namespace
