@@ -72,7 +72,7 @@ std::string executablePath()
 class PublisherProcess
 {
 public:
-    PublisherProcess(const PublishOptions& options)
+    explicit PublisherProcess(const PublishOptions& options)
     {
         std::vector<std::string> arguments{executablePath(), "publish",
             "--endpoint", options.endpoint, "--cameras", std::to_string(options.cameras),
