@@ -36,12 +36,13 @@ std::string newTrackBaseUuid()
 
 } // namespace
 
-DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo):
+DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link):
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
     m_counterTrackId(UuidHelper::randomUuid()),
     m_trackBaseUuid(newTrackBaseUuid()),
     m_trackCache(TrackCache::kCapacity),
-    m_zeromqFilter(makeZeromqFilter(deviceId()))
+    m_zeromqFilter(makeZeromqFilter(deviceId())),
+    m_link(std::move(link))
 {
     NX_PRINT_WITH_PREFIX(printPrefix()) << "DeviceAgent" << " m_zeromqFilter: " << m_zeromqFilter;
 
@@ -115,7 +116,7 @@ void DeviceAgent::threadFuncZeromqProcess()
 {
     try
     {
-        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *this, [this] { renewTrackBaseUuid(); })
+        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *m_link, *this, [this] { renewTrackBaseUuid(); })
             .run();
     }
     catch (...)

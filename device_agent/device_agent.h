@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -9,6 +10,8 @@
 #include <nx/sdk/uuid.h>
 #include <translation/track_cache.h>
 #include <translation/translation_context.h>
+
+#include "loopback_link.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -25,8 +28,11 @@ class DeviceAgent:
     public TranslationContext
 {
 public:
-    /** Starts the subscription thread; throws std::system_error if it cannot. */
-    explicit DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo);
+    /**
+     * Starts the subscription thread, whose socket lives in the link's context and connects once
+     * the link's engine holds the loopback endpoint; throws std::system_error if it cannot.
+     */
+    DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link);
 
     /** Stops and joins the subscription thread: within about a second plus the message in hand. */
     ~DeviceAgent() override;
@@ -83,6 +89,7 @@ private:
     std::atomic<std::int32_t> m_timeCorrection{0}; //< Milliseconds.
 
     const std::string m_zeromqFilter;
+    const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
     std::thread m_thread;
 };
 

@@ -29,6 +29,8 @@ constexpr int kLinger = 0;
  */
 constexpr int kReconnectIntervalMaxMs = 1000;
 
+constexpr const char* kWaitingLabel = " waiting for the engine to hold ";
+
 /** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
 struct ZeromqFailure
 {
@@ -54,12 +56,14 @@ auto zeromqStep(std::string_view step, Call&& call)
 SubscriptionLoop::SubscriptionLoop(
     std::string filter,
     const std::atomic<bool>& stopRequested,
+    LoopbackLink& link,
     TranslationContext& context,
     RenewTrackBase renewTrackBase,
     SubscriptionOptions options)
     :
     m_filter(std::move(filter)),
     m_stopRequested(stopRequested),
+    m_link(link),
     m_context(context),
     m_renewTrackBase(std::move(renewTrackBase)),
     m_options(std::move(options))
@@ -69,6 +73,7 @@ SubscriptionLoop::SubscriptionLoop(
 void SubscriptionLoop::run() noexcept
 {
     logLine(" start!!");
+    waitForEndpoint();
     while (!m_stopRequested)
     {
         try
@@ -91,16 +96,15 @@ void SubscriptionLoop::run() noexcept
 
 void SubscriptionLoop::subscribeAndServe()
 {
-    // Declared in this order, the socket is closed before its context is terminated, also when a
-    // failure leaves this function.
-    zmq::context_t context = zeromqStep(" context error", [] { return zmq::context_t(); });
+    // EMFILE here, when the process runs out of descriptors, is an error like any other.
     zmq::socket_t socket = zeromqStep(" socket error",
-        [&] { return zmq::socket_t(context, zmq::socket_type::sub); });
+        [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::sub); });
     zeromqStep(" socket option error",
         [&]
         {
             socket.set(zmq::sockopt::linger, kLinger);
             socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
+            socket.set(zmq::sockopt::rcvhwm, kSubscriptionReceiveHighWaterMark);
         });
 
     // ZeroMQ connects in the background: the engine's endpoint need not be there yet.
@@ -131,6 +135,15 @@ void SubscriptionLoop::servePass(zmq::socket_t& socket)
 
     handleMessage(message.to_string_view(), m_context);
     m_idlePollCount = 0;
+}
+
+void SubscriptionLoop::waitForEndpoint()
+{
+    if (m_link.endpoint() == LoopbackLink::Endpoint::held)
+        return;
+    logLine(kWaitingLabel, m_options.endpoint);
+    while (!m_stopRequested && m_link.endpoint() != LoopbackLink::Endpoint::held)
+        std::this_thread::sleep_for(kStopCheckInterval);
 }
 
 void SubscriptionLoop::countIdlePoll()

@@ -10,6 +10,8 @@
 #include <engine/relay_endpoints.h>
 #include <translation/translation_context.h>
 
+#include "loopback_link.h"
+
 namespace zmq { class error_t; class socket_t; }
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -27,6 +29,12 @@ constexpr std::int32_t kIdlePollsBeforeNewTrackBase = 31;
 /** Pause before a subscription that ZeroMQ failed is set up again: a passing fault must not spin. */
 constexpr std::chrono::milliseconds kSubscriptionRestartDelay{1000};
 
+/**
+ * Messages that the agent's socket queues before ZeroMQ stops reading from the engine; with as
+ * many queued by the engine for the camera, a camera holds at most 256 of the largest messages.
+ */
+constexpr int kSubscriptionReceiveHighWaterMark = 128;
+
 /** Where the loop subscribes and how long one poll waits: the tests choose their own. */
 struct SubscriptionOptions
 {
@@ -37,6 +45,9 @@ struct SubscriptionOptions
 /**
  * The body of a device agent's subscription thread: takes the camera's messages from the engine's
  * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage().
+ *
+ * Its socket lives in the link's context, and connects only once the link says that the engine
+ * holds the endpoint; until then the loop waits, with one log line.
  *
  * Everything it shares with other threads is the stop flag and what the context reads; the idle
  * count is its own, so that one camera's traffic neither delays nor hastens another camera's new
@@ -51,12 +62,13 @@ public:
     SubscriptionLoop(
         std::string filter,
         const std::atomic<bool>& stopRequested,
+        LoopbackLink& link,
         TranslationContext& context,
         RenewTrackBase renewTrackBase,
         SubscriptionOptions options = {});
 
     /**
-     * Runs until the stop flag is seen, then closes the socket and its context. Never throws: a
+     * Runs until the stop flag is seen, then closes the socket. Never throws: a
      * ZeroMQ failure is logged as one line, and the subscription is set up again about a second
      * later.
      */
@@ -69,6 +81,9 @@ private:
     /** Handles at most one message; waits for one at most one poll timeout. */
     void servePass(zmq::socket_t& socket);
 
+    /** Returns once the engine holds the endpoint or the stop flag is set. */
+    void waitForEndpoint();
+
     void countIdlePoll();
     void waitBeforeRestart() const;
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
@@ -79,6 +94,7 @@ private:
 private:
     const std::string m_filter;
     const std::atomic<bool>& m_stopRequested;
+    LoopbackLink& m_link;
     TranslationContext& m_context;
     const RenewTrackBase m_renewTrackBase;
     const SubscriptionOptions m_options;

@@ -34,15 +34,20 @@ class RunningLoop
 public:
     RunningLoop(LoopContext& context, const std::string& endpoint,
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
-        const std::string& deviceId = kCamera)
+        const std::string& deviceId = kCamera,
+        LoopbackLink::Endpoint engineEndpoint = LoopbackLink::Endpoint::held)
         :
-        m_loop(makeZeromqFilter(deviceId), m_stopRequested, context,
+        m_link(engineEndpoint),
+        m_loop(makeZeromqFilter(deviceId), m_stopRequested, m_link, context,
             [&context] { context.renewTrackBase(); }, SubscriptionOptions{endpoint, pollTimeout}),
         m_thread([this] { m_loop.run(); })
     {
     }
 
     ~RunningLoop() { stop(); }
+
+    /** What the engine's relay does once it holds the endpoint. */
+    void engineHoldsEndpoint() { m_link.setEndpoint(LoopbackLink::Endpoint::held); }
 
     /** How long the loop took to end once asked. */
     Clock::duration stop()
@@ -56,6 +61,7 @@ public:
 
 private:
     std::atomic<bool> m_stopRequested{false};
+    LoopbackLink m_link;
     SubscriptionLoop m_loop;
     std::thread m_thread;
 };
