@@ -1,5 +1,6 @@
 #include "subscription_loop.h"
 
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include <zmq.hpp>
 
+#include "descriptor_headroom.h"
 #include "loop_log_name.h"
 #include "message_handling.h"
 
@@ -29,7 +31,12 @@ constexpr int kLinger = 0;
  */
 constexpr int kReconnectIntervalMaxMs = 1000;
 
+/** How long an agent waits for its engine to hold the endpoint before it says so. */
+constexpr auto kEndpointWaitBeforeLine = 1s;
+
 constexpr const char* kWaitingLabel = " waiting for the engine to hold ";
+
+constexpr int kDescriptorsPerSubscription = 3;
 
 /** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
 struct ZeromqFailure
@@ -96,9 +103,16 @@ void SubscriptionLoop::run() noexcept
 
 void SubscriptionLoop::subscribeAndServe()
 {
-    // EMFILE here, when the process runs out of descriptors, is an error like any other.
+    // A socket takes a descriptor of its own, its connection one, and the engine's end of it a
+    // third: without room for all three the agent waits, rather than leave a connection that
+    // the engine cannot accept. Running out is an error like any other.
     zmq::socket_t socket = zeromqStep(" socket error",
-        [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::sub); });
+        [&]
+        {
+            if (!hasDescriptorHeadroom(kDescriptorsPerSubscription))
+                throw zmq::error_t(EMFILE);
+            return zmq::socket_t(m_link.context(), zmq::socket_type::sub);
+        });
     zeromqStep(" socket option error",
         [&]
         {
@@ -139,11 +153,18 @@ void SubscriptionLoop::servePass(zmq::socket_t& socket)
 
 void SubscriptionLoop::waitForEndpoint()
 {
-    if (m_link.endpoint() == LoopbackLink::Endpoint::held)
-        return;
-    logLine(kWaitingLabel, m_options.endpoint);
+    // The engine binds at once when it starts: only a wait beyond that is worth a line.
+    const auto lineDue = std::chrono::steady_clock::now() + kEndpointWaitBeforeLine;
+    bool logged = false;
     while (!m_stopRequested && m_link.endpoint() != LoopbackLink::Endpoint::held)
+    {
+        if (!logged && std::chrono::steady_clock::now() >= lineDue)
+        {
+            logLine(kWaitingLabel, m_options.endpoint);
+            logged = true;
+        }
         std::this_thread::sleep_for(kStopCheckInterval);
+    }
 }
 
 void SubscriptionLoop::countIdlePoll()

@@ -157,9 +157,11 @@ TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItWithinAboutASeco
     EXPECT_TRUE(startsWith(lines[1], kPrefix + "Destroyed "));
 }
 
-TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)
+TEST(DeviceAgentLoopback, AnAgentOfTheEngineNeverSubscribesToAProcessThatHoldsTheEndpointInstead)
 {
-    TestPublisher publisher(kLoopbackEndpoint);
+    // Whoever took the endpoint before the engine would learn the camera ids and feed the cameras.
+    TestPublisher intruder(kLoopbackEndpoint);
+    const TestLog log;
     const auto engine = makePtr<Engine>();
 
     const auto result =
@@ -169,8 +171,12 @@ TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)
     const auto agent = nx::sdk::toPtr(result.value());
     ASSERT_TRUE(agent);
     EXPECT_TRUE(nx::sdk::queryInterfacePtr<nx::sdk::analytics::IConsumingDeviceAgent>(agent));
-    EXPECT_TRUE(publisher.waitForSubscription(
-        R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")"));
+    ASSERT_TRUE(log.waitForLine(
+        kPrefix + "threadFuncZeromqProcess waiting for the engine to hold " + kLoopbackEndpoint, 3s));
+    // By now an agent that connected at once would have subscribed long since.
+    EXPECT_FALSE(intruder.waitForSubscription(
+        R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")", 1s));
+    EXPECT_EQ(log.count("waiting for the engine"), 1u);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

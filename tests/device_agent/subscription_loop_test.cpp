@@ -247,6 +247,24 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
     EXPECT_GE(context.renewals() - renewalsBefore, 1);
 }
 
+TEST(SubscriptionLoop, StaysUnconnectedWithOneLineUntilTheEngineHoldsTheEndpoint)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
+        LoopbackLink::Endpoint::notHeld);
+
+    ASSERT_TRUE(context.waitForLine(
+        line(" waiting for the engine to hold " + publisher.endpoint()), 3s));
+    EXPECT_FALSE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 1s));
+
+    loop.engineHoldsEndpoint();
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
+    publisher.publish(metaMessage(kCamera));
+    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+    EXPECT_EQ(context.lines().size(), 2u) << "start and one waiting line";
+}
+
 TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
 {
     LoopContext context;
@@ -307,8 +325,11 @@ TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
 #endif
     TestPublisher publisher(kAnyPort);
     LoopContext context;
+    // The engine's context is there before the descriptors run out.
+    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
+        LoopbackLink::Endpoint::notHeld);
     DescriptorExhaustion exhaustion;
-    RunningLoop loop(context, publisher.endpoint());
+    loop.engineHoldsEndpoint();
 
     const auto waitForFailure = [&]
     {
