@@ -16,14 +16,23 @@ namespace {
  */
 constexpr int kContextStartDescriptors = 8;
 
+constexpr const char* kContextLabel = "ZeroMQ context";
+
 zmq::context_t startedContext()
 {
     if (!hasDescriptorHeadroom(kContextStartDescriptors))
-        throw std::system_error(EMFILE, std::generic_category(), "ZeroMQ context");
-    zmq::context_t context;
-    // The first socket starts the context's threads; they stay until the context goes.
-    zmq::socket_t(context, zmq::socket_type::pub).close();
-    return context;
+        throw std::system_error(EMFILE, std::generic_category(), kContextLabel);
+    try
+    {
+        zmq::context_t context;
+        // The first socket starts the context's threads; they stay until the context goes.
+        zmq::socket_t(context, zmq::socket_type::pub).close();
+        return context;
+    }
+    catch (const zmq::error_t& e)
+    {
+        throw std::system_error(e.num(), std::generic_category(), kContextLabel);
+    }
 }
 
 } // namespace

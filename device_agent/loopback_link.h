@@ -24,8 +24,8 @@ public:
     enum class Endpoint { held, notHeld };
 
     /**
-     * Creates the context and starts its threads; throws std::system_error (EMFILE) when the
-     * process has too few descriptors left for them, or zmq::error_t.
+     * Creates the context and starts its threads; throws std::system_error when it cannot (EMFILE
+     * when the process has too few descriptors left for them).
      */
     explicit LoopbackLink(Endpoint endpoint = Endpoint::notHeld);
 

@@ -21,7 +21,7 @@ class Engine: public nx::sdk::analytics::Engine
 public:
     /**
      * Starts the link's ZeroMQ context and the relay thread; throws std::system_error if it
-     * cannot (EMFILE when too few descriptors are left), or zmq::error_t.
+     * cannot (EMFILE when too few descriptors are left).
      */
     Engine();
 
