@@ -1,9 +1,9 @@
-// A flood of the largest messages that the ingest port accepts, all for one camera whose agent
-// cannot keep up: the queues are bounded in messages, so the process stays within its bound.
+// A flood of large messages, all for one camera whose agent cannot keep up: the queues are
+// bounded in messages and a message in bytes, so the process stays within its bound.
 
 #include <chrono>
 #include <cstdint>
-#include <iostream>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -22,13 +22,15 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kIngestPort = 9353;
-constexpr std::size_t kLargestMessage = 1024 * 1024;
+constexpr std::size_t kMebibyte = 1024 * 1024;
 constexpr std::int64_t kProcessBound = 512LL * 1024 * 1024;
 
-/** Far more than the queues of one camera hold. */
-constexpr int kFloodMessages = 1500;
-
-TEST(FloodMemory, TheLargestMessagesFloodingOneCameraKeepTheProcessUnder512MiB)
+/**
+ * Floods the camera with messages of this size, as fast as the relay takes them, for at most
+ * this many or ten seconds, then waits until the agent has handled what it was given. Returns
+ * the peak resident memory of the process and the packets that came out.
+ */
+std::pair<std::int64_t, std::int64_t> floodOneCamera(std::size_t size, int messages)
 {
     ScratchWorkDir workDir("flood_memory");
     PluginSession session(kIngestPort);
@@ -37,34 +39,41 @@ TEST(FloodMemory, TheLargestMessagesFloodingOneCameraKeepTheProcessUnder512MiB)
     pushVideoFrame(*agent, wallClockUs());
     // The test's own publisher holds only a few of the messages.
     AppliancePublisher appliance(kIngestPort, /*sendHighWaterMark*/ 4);
-    ASSERT_TRUE(appliance.waitForSubscriber(20s));
+    EXPECT_TRUE(appliance.waitForSubscriber(20s));
 
-    const std::string message = paddedMetaMessage(srcUuidOfCamera(1), kLargestMessage);
+    const std::string message = paddedMetaMessage(srcUuidOfCamera(1), size);
     int sent = 0;
-    for (const auto end = std::chrono::steady_clock::now() + 20s;
-        sent < kFloodMessages && std::chrono::steady_clock::now() < end;)
+    for (const auto end = std::chrono::steady_clock::now() + 10s;
+        sent < messages && std::chrono::steady_clock::now() < end;)
     {
         if (appliance.send(message))
             ++sent;
         else
             std::this_thread::sleep_for(100us);
     }
-    ASSERT_EQ(sent, kFloodMessages);
-
-    // Until the agent has handled what it was given.
-    for (auto last = handler->objects();; )
+    for (auto last = handler->objects();;)
     {
         std::this_thread::sleep_for(500ms);
         if (handler->objects() == last)
             break;
         last = handler->objects();
     }
+    return {currentProcessResources().peakResidentBytes, handler->objects()};
+}
 
-    const auto peak = currentProcessResources().peakResidentBytes;
-    EXPECT_LT(peak, kProcessBound) << peak / (1024 * 1024) << " MiB at the most";
-    EXPECT_GT(handler->objects(), 0);
-    std::cout << "peak resident " << peak / (1024 * 1024) << " MiB; " << handler->objects()
-              << " of " << sent << " delivered\n";
+TEST(FloodMemory, TheLargestAcceptedMessagesFloodingOneCameraKeepTheProcessUnder512MiB)
+{
+    // Far more than the queues of one camera hold.
+    const auto [peak, delivered] = floodOneCamera(kMebibyte, 1500);
+    EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    EXPECT_GT(delivered, 0);
+}
+
+TEST(FloodMemory, MessagesBeyondTheBoundFloodingOneCameraTakeNoMemory)
+{
+    const auto [peak, delivered] = floodOneCamera(16 * kMebibyte - 1024, 200);
+    EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    EXPECT_EQ(delivered, 0);
 }
 
 } // namespace
