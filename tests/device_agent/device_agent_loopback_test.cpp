@@ -7,7 +7,10 @@
 #include <fstream>
 #include <optional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -241,6 +244,19 @@ private:
     rlimit m_limit{};
 };
 
+/** Whether something listens on 127.0.0.1:788, asked with a plain TCP connection. */
+bool listensOnLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(788);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return listening;
+}
+
 TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
 {
     if (kSanitized)
@@ -248,6 +264,11 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     const TestLog log;
     const auto engine = makePtr<Engine>();
     const auto deviceInfo = makePtr<nx::sdk::DeviceInfo>(kCamera);
+    // The relay maps memory as it binds, for a moment more than it keeps: that moment is over
+    // before the limit is measured. Asked without a thread that could leave its stack behind.
+    for (const auto end = Clock::now() + 3s; !listensOnLoopbackPort() && Clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(listensOnLoopbackPort());
 
     std::optional<nx::sdk::Result<nx::sdk::analytics::IDeviceAgent*>> refused;
     {
