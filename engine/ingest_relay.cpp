@@ -149,11 +149,15 @@ void IngestRelay::serve()
         forwardOne(ingest, loopback);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
-        loopbackBindings.retryDue();
-        followLoopbackBinding(loopbackBindings);
+        if (m_link.endpoint() != LoopbackLink::Endpoint::held)
+        {
+            loopbackBindings.retryDue();
+            followLoopbackBinding(loopbackBindings);
+        }
     }
 
     // The context is the engine's: it goes once the agents have gone too.
+    m_link.setEndpoint(LoopbackLink::Endpoint::notHeld);
     ingest.close();
     loopback.close();
 }
