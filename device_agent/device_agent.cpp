@@ -138,7 +138,8 @@ void DeviceAgent::threadFuncZeromqProcess()
 {
     try
     {
-        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *m_link, *this, [this] { renewTrackBaseUuid(); })
+        SubscriptionLoop(
+            m_zeromqFilter, m_stopRequested, *m_link, *this, [this] { renewTrackBaseUuid(); })
             .run();
     }
     catch (...)
