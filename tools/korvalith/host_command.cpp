@@ -14,9 +14,9 @@
 
 #include "exit_status.h"
 #include "host_commands.h"
+#include "host_streams.h"
 #include "input_lines.h"
 #include "option_checks.h"
-#include "packet_json.h"
 #include "plugin_host.h"
 #include "plugin_options.h"
 #include "setting_argument.h"
@@ -46,19 +46,6 @@ struct HostOptions
     double durationS = 0; //< 0: until quit or a signal
 };
 
-// One write per line, so that the lines of the plugin's threads and ours never mix.
-void report(const std::string& text)
-{
-    std::cerr << ("korvalith host: " + text + "\n") << std::flush;
-}
-
-void printPacket(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
-{
-    const auto line = packetToJson(deviceId, &packet)
-        .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
-    std::cout << (line + "\n") << std::flush;
-}
-
 Settings engineSettingsOf(const HostOptions& options)
 {
     Settings settings;
@@ -70,8 +57,9 @@ Settings engineSettingsOf(const HostOptions& options)
 }
 
 // Ends on quit, a signal, or the end of --duration; the end of the input does not end it.
-void runCommands(PluginHost& host, const HostOptions& options, const Settings& deviceSettings)
+void runCommands(PluginHost& host, const HostOptions& options, const Settings& deviceSettings, HostStreams& streams)
 {
+    const auto report = streams.reporter();
     const StopSignal stopSignal;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options.durationS));
@@ -79,6 +67,7 @@ void runCommands(PluginHost& host, const HostOptions& options, const Settings& d
     InputLines input(std::cin);
     for (;;)
     {
+        streams.reportDrops();
         if (stopSignal.requested())
         {
             report("stopping on a signal");
@@ -100,10 +89,11 @@ void runCommands(PluginHost& host, const HostOptions& options, const Settings& d
     }
 }
 
-int runHost(const HostOptions& options)
+int runHost(const HostOptions& options, HostStreams& streams)
 {
+    const auto report = streams.reporter();
     const auto pluginPath = enterWorkDirectory(options.plugin);
-    PluginHost host(pluginPath, printPacket, report);
+    PluginHost host(pluginPath, streams.packetSink(), report);
     if (!host.createEngine())
         return kExitFailure;
     const Settings engineSettings = engineSettingsOf(options);
@@ -122,25 +112,27 @@ int runHost(const HostOptions& options)
     report("ready: " + std::to_string(host.deviceIds().size()) + " device agent(s), frames "
         + (framesOn ? "every " + std::to_string(interval.count()) + " ms" : std::string("off")));
 
-    runCommands(host, options, deviceSettings);
+    runCommands(host, options, deviceSettings, streams);
     return kExitSuccess;
 }
 
 int runHostReportingErrors(const HostOptions& options)
 {
+    HostStreams streams("korvalith host");
+    int status = kExitFailure;
     try
     {
-        const int status = runHost(options);
+        status = runHost(options, streams);
         // The host is gone by now: agents, engine and plugin released, the library unloaded.
         if (status == kExitSuccess)
-            report("released the agents, the engine and the plugin");
-        return status;
+            streams.report("released the agents, the engine and the plugin");
     }
     catch (const std::exception& e)
     {
-        report(e.what());
-        return kExitFailure;
+        streams.report(e.what());
     }
+    streams.finish();
+    return status;
 }
 
 CLI::Validator nonNegativeCheck()
@@ -174,6 +166,8 @@ void addHostCommand(CLI::App& app)
         "The end of standard input does not stop the host; --duration, quit, SIGINT or SIGTERM do.\n"
         "Packets go to standard output, everything else to standard error; each carried-out command\n"
         "is confirmed there (\"korvalith host: removed ID\"), each refused one with \"failed: LINE\".\n"
+        "Nothing waits for a reader of the output: packets wait in a queue of " + std::to_string(HostStreams::kPacketQueue.lines)
+        + ";\nwhat does not fit is dropped and counted on standard error.\n"
         "Exit status: 0; 1 when the plugin cannot be loaded or gives no engine; 2 bad arguments.\n");
     addPluginOptions(*command, options->plugin);
     const auto* port = command->add_option("--port", options->port,
