@@ -38,6 +38,12 @@ constexpr const char* kWaitingLabel = " waiting for the engine to hold ";
 
 constexpr int kDescriptorsPerSubscription = 3;
 
+/**
+ * Descriptors left free beyond an agent's own: for the connections of agents that have just
+ * made their sockets (ZeroMQ connects them a moment later), the log and the rest of the process.
+ */
+constexpr int kDescriptorReserve = 16;
+
 /** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
 struct ZeromqFailure
 {
@@ -112,12 +118,12 @@ void SubscriptionLoop::run() noexcept
 void SubscriptionLoop::subscribeAndServe()
 {
     // A socket takes a descriptor of its own, its connection one, and the engine's end of it a
-    // third: without room for all three the agent waits, rather than leave a connection that
-    // the engine cannot accept. Running out is an error like any other.
+    // third: without room for all three and the reserve the agent waits, rather than leave a
+    // connection that cannot be made or accepted. Running out is an error like any other.
     zmq::socket_t socket = zeromqStep(" socket error",
         [&]
         {
-            if (!hasDescriptorHeadroom(kDescriptorsPerSubscription))
+            if (!hasDescriptorHeadroom(kDescriptorsPerSubscription + kDescriptorReserve))
                 throw zmq::error_t(EMFILE);
             return zmq::socket_t(m_link.context(), zmq::socket_type::sub);
         });
