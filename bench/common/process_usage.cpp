@@ -87,11 +87,6 @@ std::int64_t peakResidentKib()
     return 0;
 }
 
-int threadCount()
-{
-    return countEntries("/proc/self/task");
-}
-
 int descriptorCount()
 {
     return countEntries("/proc/self/fd") - 1;

@@ -30,9 +30,6 @@ std::int64_t residentKib();
 /** The most memory the process has had resident so far (VmHWM), in KiB. */
 std::int64_t peakResidentKib();
 
-/** Threads of the process (entries of /proc/self/task). */
-int threadCount();
-
 /** File descriptors that the process holds (entries of /proc/self/fd, less the one reading it). */
 int descriptorCount();
 
