@@ -29,9 +29,10 @@ struct FlagSetting
 
 } // namespace
 
-DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo):
+DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link):
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
-    m_zeromqFilter(makeZeromqFilter(deviceId()))
+    m_zeromqFilter(makeZeromqFilter(deviceId())),
+    m_link(std::move(link))
 {
     NX_PRINT_WITH_PREFIX(printPrefix()) << "DeviceAgent" << " m_zeromqFilter: " << m_zeromqFilter;
 
@@ -126,7 +127,8 @@ void DeviceAgent::threadFuncZeromqProcess()
 {
     try
     {
-        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *this, CameraTracks::random(), *this, *this)
+        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *m_link, *this, CameraTracks::random(), *this,
+            *this)
             .run();
     }
     catch (...)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,6 +12,7 @@
 
 #include "exception_line_limit.h"
 #include "log_sink.h"
+#include "loopback_link.h"
 #include "packet_sink.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -30,8 +32,11 @@ class DeviceAgent:
     public LogSink
 {
 public:
-    /** Starts the subscription thread; throws std::system_error if it cannot. */
-    explicit DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo);
+    /**
+     * Starts the subscription thread, whose socket lives in the link's context and connects once
+     * the link's engine holds the loopback endpoint; throws std::system_error if it cannot.
+     */
+    DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link);
 
     /** Stops and joins the subscription thread: within about a second plus the message in hand. */
     ~DeviceAgent() override;
@@ -86,6 +91,7 @@ private:
     std::atomic<std::int32_t> m_timeCorrection{kInitialSettings.timeCorrectionMs}; //< Milliseconds.
 
     const std::string m_zeromqFilter;
+    const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
     std::thread m_thread;
 };
 

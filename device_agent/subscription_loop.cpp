@@ -1,5 +1,6 @@
 #include "subscription_loop.h"
 
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <thread>
@@ -9,6 +10,8 @@
 
 #include <translation/loop_log_name.h>
 #include <translation/message_handling.h>
+
+#include "descriptor_headroom.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -28,6 +31,19 @@ constexpr int kLinger = 0;
  * a second once the endpoint is back.
  */
 constexpr int kReconnectIntervalMaxMs = 1000;
+
+/** How long an agent waits for its engine to hold the endpoint before it says so. */
+constexpr auto kEndpointWaitBeforeLine = 1s;
+
+constexpr const char* kWaitingLabel = " waiting for the engine to hold ";
+
+constexpr int kDescriptorsPerSubscription = 3;
+
+/**
+ * Descriptors left free beyond an agent's own: for the connections of agents that have just
+ * made their sockets (ZeroMQ connects them a moment later), the log and the rest of the process.
+ */
+constexpr int kDescriptorReserve = 16;
 
 /** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
 struct ZeromqFailure
@@ -54,6 +70,7 @@ auto zeromqStep(std::string_view step, Call&& call)
 SubscriptionLoop::SubscriptionLoop(
     std::string filter,
     const std::atomic<bool>& stopRequested,
+    LoopbackLink& link,
     const CameraReadings& readings,
     CameraTracks tracks,
     PacketSink& packets,
@@ -62,6 +79,7 @@ SubscriptionLoop::SubscriptionLoop(
     :
     m_filter(std::move(filter)),
     m_stopRequested(stopRequested),
+    m_link(link),
     m_readings(readings),
     m_tracks(std::move(tracks)),
     m_packets(packets),
@@ -73,6 +91,7 @@ SubscriptionLoop::SubscriptionLoop(
 void SubscriptionLoop::run() noexcept
 {
     logLine(" start!!");
+    waitForEndpoint();
     while (!m_stopRequested)
     {
         try
@@ -103,16 +122,22 @@ void SubscriptionLoop::run() noexcept
 
 void SubscriptionLoop::subscribeAndServe()
 {
-    // Declared in this order, the socket is closed before its context is terminated, also when a
-    // failure leaves this function.
-    zmq::context_t context = zeromqStep(" context error", [] { return zmq::context_t(); });
+    // A socket takes a descriptor of its own, its connection one, and the engine's end of it a
+    // third: without room for all three and the reserve the agent waits, rather than leave a
+    // connection that cannot be made or accepted. Running out is an error like any other.
     zmq::socket_t socket = zeromqStep(" socket error",
-        [&] { return zmq::socket_t(context, zmq::socket_type::sub); });
+        [&]
+        {
+            if (!hasDescriptorHeadroom(kDescriptorsPerSubscription + kDescriptorReserve))
+                throw zmq::error_t(EMFILE);
+            return zmq::socket_t(m_link.context(), zmq::socket_type::sub);
+        });
     zeromqStep(" socket option error",
         [&]
         {
             socket.set(zmq::sockopt::linger, kLinger);
             socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
+            socket.set(zmq::sockopt::rcvhwm, kSubscriptionReceiveHighWaterMark);
         });
 
     // ZeroMQ connects in the background: the engine's endpoint need not be there yet.
@@ -165,6 +190,22 @@ void SubscriptionLoop::deliver(TranslationOutput output)
     {
         // Like a failure of the handling: the rest of the message is lost, the camera goes on.
         logLine(" exception: ", e.what());
+    }
+}
+
+void SubscriptionLoop::waitForEndpoint()
+{
+    // The engine binds at once when it starts: only a wait beyond that is worth a line.
+    const auto lineDue = std::chrono::steady_clock::now() + kEndpointWaitBeforeLine;
+    bool logged = false;
+    while (!m_stopRequested && m_link.endpoint() != LoopbackLink::Endpoint::held)
+    {
+        if (!logged && std::chrono::steady_clock::now() >= lineDue)
+        {
+            logLine(kWaitingLabel, m_options.endpoint);
+            logged = true;
+        }
+        std::this_thread::sleep_for(kStopCheckInterval);
     }
 }
 

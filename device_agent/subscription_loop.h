@@ -14,6 +14,8 @@
 #include "log_sink.h"
 #include "packet_sink.h"
 
+#include "loopback_link.h"
+
 namespace zmq { class error_t; class socket_t; }
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -31,6 +33,12 @@ constexpr std::int32_t kIdlePollsBeforeNewTrackBase = 31;
 /** Pause before a subscription that ZeroMQ failed is set up again: a passing fault must not spin. */
 constexpr std::chrono::milliseconds kSubscriptionRestartDelay{1000};
 
+/**
+ * Messages that the agent's socket queues before ZeroMQ stops reading from the engine; with as
+ * many queued by the engine for the camera, a camera holds at most 256 of the largest messages.
+ */
+constexpr int kSubscriptionReceiveHighWaterMark = 128;
+
 /** Where the loop subscribes and how long one poll waits: the tests choose their own. */
 struct SubscriptionOptions
 {
@@ -43,6 +51,9 @@ struct SubscriptionOptions
  * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage(),
  * then writes the lines and pushes the packets that come back.
  *
+ * Its socket lives in the link's context, and connects only once the link says that the engine
+ * holds the endpoint; until then the loop waits, with one log line.
+ *
  * Everything it shares with other threads is the stop flag and what the readings read; the
  * camera's tracks and the idle count are its own, so that one camera's traffic neither delays nor
  * hastens another camera's new track base.
@@ -53,6 +64,7 @@ public:
     SubscriptionLoop(
         std::string filter,
         const std::atomic<bool>& stopRequested,
+        LoopbackLink& link,
         const CameraReadings& readings,
         CameraTracks tracks,
         PacketSink& packets,
@@ -60,7 +72,7 @@ public:
         SubscriptionOptions options = {});
 
     /**
-     * Runs until the stop flag is seen, then closes the socket and its context. Never throws: a
+     * Runs until the stop flag is seen, then closes the socket. Never throws: a
      * ZeroMQ failure is logged as one line, and the subscription is set up again about a second
      * later.
      */
@@ -74,6 +86,10 @@ private:
     void servePass(zmq::socket_t& socket);
 
     void deliver(TranslationOutput output);
+
+    /** Returns once the engine holds the endpoint or the stop flag is set. */
+    void waitForEndpoint();
+
     void countIdlePoll();
     void waitBeforeRestart() const;
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
@@ -84,6 +100,7 @@ private:
 private:
     const std::string m_filter;
     const std::atomic<bool>& m_stopRequested;
+    LoopbackLink& m_link;
     const CameraReadings& m_readings;
     CameraTracks m_tracks;
     PacketSink& m_packets;

@@ -34,15 +34,20 @@ class RunningLoop
 public:
     RunningLoop(LoopContext& context, const std::string& endpoint,
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
-        const std::string& deviceId = kCamera)
+        const std::string& deviceId = kCamera,
+        LoopbackLink::Endpoint engineEndpoint = LoopbackLink::Endpoint::held)
         :
-        m_loop(makeZeromqFilter(deviceId), m_stopRequested, context, context.countingTracks(), context,
-            context, SubscriptionOptions{endpoint, pollTimeout}),
+        m_link(engineEndpoint),
+        m_loop(makeZeromqFilter(deviceId), m_stopRequested, m_link, context, context.countingTracks(),
+            context, context, SubscriptionOptions{endpoint, pollTimeout}),
         m_thread([this] { m_loop.run(); })
     {
     }
 
     ~RunningLoop() { stop(); }
+
+    /** What the engine's relay does once it holds the endpoint. */
+    void engineHoldsEndpoint() { m_link.setEndpoint(LoopbackLink::Endpoint::held); }
 
     /** How long the loop took to end once asked. */
     Clock::duration stop()
@@ -56,6 +61,7 @@ public:
 
 private:
     std::atomic<bool> m_stopRequested{false};
+    LoopbackLink m_link;
     SubscriptionLoop m_loop;
     std::thread m_thread;
 };
@@ -274,6 +280,24 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
     EXPECT_GE(context.renewals() - renewalsBefore, 1);
 }
 
+TEST(SubscriptionLoop, StaysUnconnectedWithOneLineUntilTheEngineHoldsTheEndpoint)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
+        LoopbackLink::Endpoint::notHeld);
+
+    ASSERT_TRUE(context.waitForLine(
+        line(" waiting for the engine to hold " + publisher.endpoint()), 3s));
+    EXPECT_FALSE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 1s));
+
+    loop.engineHoldsEndpoint();
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
+    publisher.publish(metaMessage(kCamera));
+    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+    EXPECT_EQ(context.lines().size(), 2u) << "start and one waiting line";
+}
+
 TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
 {
     LoopContext context;
@@ -334,8 +358,11 @@ TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
 #endif
     TestPublisher publisher(kAnyPort);
     LoopContext context;
+    // The engine's context is there before the descriptors run out.
+    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
+        LoopbackLink::Endpoint::notHeld);
     DescriptorExhaustion exhaustion;
-    RunningLoop loop(context, publisher.endpoint());
+    loop.engineHoldsEndpoint();
 
     const auto waitForFailure = [&]
     {

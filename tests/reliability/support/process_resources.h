@@ -8,6 +8,7 @@ namespace korvalith::reliability {
 struct ProcessResources
 {
     std::int64_t residentBytes = 0;
+    std::int64_t peakResidentBytes = 0; //< the most resident so far (VmHWM)
     int openHandles = 0; //< entries of /proc/self/fd
     int threads = 0; //< entries of /proc/self/task
 };
