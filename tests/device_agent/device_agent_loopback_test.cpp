@@ -7,8 +7,10 @@
 #include <fstream>
 #include <optional>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,9 @@ TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)
         R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")"));
 }
 
+// Left out on Windows: a process cannot cap its own address space there.
+#ifndef _WIN32
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true; //< Their runtimes reserve address space of their own.
 #else
@@ -227,6 +232,8 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     ASSERT_TRUE(result.isOk());
     EXPECT_TRUE(nx::sdk::toPtr(result.value()));
 }
+
+#endif // _WIN32
 
 // The one slow test: about 31 seconds of idle polls of the real agent.
 TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)

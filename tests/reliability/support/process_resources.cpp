@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace korvalith::reliability {
@@ -32,6 +33,8 @@ std::int64_t residentBytes()
     return residentPages * sysconf(_SC_PAGESIZE);
 }
 
+double seconds(const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; }
+
 } // namespace
 
 ProcessResources currentProcessResources()
@@ -41,6 +44,10 @@ ProcessResources currentProcessResources()
     // The iteration itself holds one handle of /proc/self/fd open; it is not ours to count.
     resources.openHandles = countEntries("/proc/self/fd") - 1;
     resources.threads = countEntries("/proc/self/task");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    resources.userCpuSeconds = seconds(usage.ru_utime);
+    resources.systemCpuSeconds = seconds(usage.ru_stime);
     return resources;
 }
 
