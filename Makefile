@@ -6,10 +6,14 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
 PACKAGES := cmake make g++ pkg-config ccache \
-            libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev \
-            libgtest-dev libgmock-dev
+            libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev \
+            libgtest-dev libgmock-dev chromium-headless-shell
 
-.PHONY: all deps configure build test demo clean
+# The browser tests of `korvalith view`: playwright-core from npm, as package-lock.json pins it,
+# driving Debian's Chromium, under the machine's Node.js (20 or later).
+BROWSER_TESTS := tests/browser
+
+.PHONY: all deps configure build test demo view clean
 
 all: build
 
@@ -22,11 +26,20 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+test: build $(BROWSER_TESTS)/node_modules/.package-lock.json
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 demo: build
 	@$(BUILD)/bin/korvalith demo
+
+# The live page of the sample traffic; its address is printed once it listens.
+view: build
+	@mkdir -p $(BUILD)/view
+	@$(BUILD)/bin/korvalith view --samples samples --work-dir $(BUILD)/view
+
+$(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.json
+	@command -v npm >/dev/null || { echo "The browser tests need Node.js 20 or later with npm on PATH" >&2; exit 1; }
+	@cd $(BROWSER_TESTS) && npm ci --no-audit --no-fund --loglevel=error
 
 clean:
 	rm -rf $(BUILD)
@@ -50,7 +63,7 @@ sanitize:
 	@$(MAKE) --no-print-directory sanitize-asan
 	@$(MAKE) --no-print-directory sanitize-tsan
 
-sanitize-asan sanitize-tsan: sanitize-%: deps
+sanitize-asan sanitize-tsan: sanitize-%: deps $(BROWSER_TESTS)/node_modules/.package-lock.json
 	@cmake -S . -B build-$* -DKORVALITH_SANITIZER=$(if $(filter asan,$*),address,thread) $(CMAKE_ARGS) >/dev/null
 	@cmake --build build-$* -j$(JOBS)
 	@env $(SANITIZER_ENV) ctest --test-dir build-$* --output-on-failure -j$(JOBS) --timeout 300 $(SANITIZE_CTEST_ARGS)

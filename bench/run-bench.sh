@@ -1,9 +1,17 @@
 #!/bin/sh
 # One bench run, in order: the translation cost of the message set; delivery through the plugin
 # beside the raw relay, their trials taking turns, then the memory run; idle agents and stop
-# times; then the table, bench/results.json and bench/latency.png.
+# times; the CPU per delivered message of the plugin and of the parsing raw relay; then the table,
+# bench/results.json, bench/latency.png and bench/latency_distribution.png.
 # Usage: bench/run-bench.sh [build directory]
 set -eu
+
+# The plugin's engine binds the fixed loopback endpoint. As root the run takes a network of its
+# own, so that engines of other runs or tests on the machine neither block it nor share its
+# loopback traffic.
+if [ -z "${KORVALITH_BENCH_NETWORK:-}" ] && [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
+    KORVALITH_BENCH_NETWORK=private exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "${1:-$source_dir/build-bench}" && pwd)
@@ -37,10 +45,34 @@ step "idle agents, memory and stop times"
 "$bin/korvalith_bench_delivery" idle --library "$library" --message "$message" \
     --out "$out/idle.json"
 
+# A site's load: every camera at 25 messages a second, events and meta messages as the samples
+# mix them (the samples that show losses left out: a lost packet is no arrival to count). Each
+# topology runs in a process of its own, the publisher in a child process; the turns alternate so
+# that a passing load of the machine falls on both.
+step "CPU per delivered message: plugin and raw relay with parse, ${CPU_TURNS:=3} turns each"
+set --
+for file in "$source_dir"/samples/*.jsonl; do
+    case "$file" in */losses.jsonl) continue ;; esac
+    set -- "$@" "$file"
+done
+rm -f "$out"/cpu-*.json
+for cameras in 64 256; do
+    turn=1
+    while [ "$turn" -le "$CPU_TURNS" ]; do
+        "$bin/korvalith_bench_delivery" cpu --topology raw_relay_parse --cameras "$cameras" \
+            --out "$out/cpu-raw_relay_parse-$cameras-$turn.json" "$@"
+        "$bin/korvalith_bench_delivery" cpu --topology plugin --library "$library" \
+            --cameras "$cameras" --out "$out/cpu-plugin-$cameras-$turn.json" "$@"
+        turn=$((turn + 1))
+    done
+done
+step "load average during the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+
 "$bin/korvalith_bench_report" --translation "$out/translation.json" \
     --selection "$out/selection/selection.json" --delivery "$out/delivery.json" \
-    --idle "$out/idle.json" \
+    --idle "$out/idle.json" --cpu "$out"/cpu-*.json \
     --results "$source_dir/bench/results.json" --plot-data "$out/latency.dat" \
-    --plot-script "$out/latency.gp" --plot-png "$source_dir/bench/latency.png"
+    --plot-png "$source_dir/bench/latency.png" --distribution-data "$out/latency_distribution.dat" \
+    --distribution-png "$source_dir/bench/latency_distribution.png" --plot-script "$out/latency.gp"
 gnuplot "$out/latency.gp"
-step "wrote bench/results.json and bench/latency.png"
+step "wrote bench/results.json, bench/latency.png and bench/latency_distribution.png"

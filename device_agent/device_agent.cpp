@@ -5,6 +5,7 @@
 #include <nx/sdk/helpers/uuid_helper.h>
 
 #include "device_agent_manifest.h"
+#include "loop_log_name.h"
 #include "setting_keys.h"
 #include "setting_parsers.h"
 #include "subscription_loop.h"
@@ -64,6 +65,27 @@ void DeviceAgent::pushMetadataPacket(Ptr<IMetadataPacket> packet)
 void DeviceAgent::printLine(std::string_view text)
 {
     NX_PRINT_WITH_PREFIX(printPrefix()) << text;
+}
+
+void DeviceAgent::printExceptionLine(std::string_view text)
+{
+    const auto now = ExceptionLineLimit::Clock::now();
+    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(now));
+    if (m_exceptionLines.admit(now))
+        printLine(text);
+}
+
+void DeviceAgent::reportLeftOutExceptionLines(bool final)
+{
+    printLeftOutExceptionLines(final
+        ? m_exceptionLines.takeAllLeftOut()
+        : m_exceptionLines.takeLeftOut(ExceptionLineLimit::Clock::now()));
+}
+
+void DeviceAgent::printLeftOutExceptionLines(std::size_t count)
+{
+    if (count != 0)
+        printLine(std::string(kLoopLogName) + std::string(kLeftOutExceptionLinesLabel) + std::to_string(count));
 }
 
 std::string DeviceAgent::manifestString() const

@@ -10,6 +10,8 @@
 #include <translation/track_cache.h>
 #include <translation/translation_context.h>
 
+#include "exception_line_limit.h"
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
@@ -53,6 +55,12 @@ public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
     void printLine(std::string_view text) override;
 
+    /** Only for the subscription thread: at most kExceptionLinesPerSecond lines a second. */
+    void printExceptionLine(std::string_view text) override;
+
+    /** Only for the subscription thread. */
+    void reportLeftOutExceptionLines(bool final) override;
+
 protected:
     std::string manifestString() const override;
     bool pushCompressedVideoFrame(const nx::sdk::analytics::ICompressedVideoPacket* videoFrame) override;
@@ -64,6 +72,7 @@ private:
     void threadFuncZeromqProcess();
     void renewTrackBaseUuid();
     void setFrameTimestamp(std::int64_t frameTimestampUs);
+    void printLeftOutExceptionLines(std::size_t count);
 
 private:
     // The thread is declared last: it starts once everything else is built, and it is gone
@@ -72,6 +81,7 @@ private:
     std::string m_trackBaseUuid;
     std::atomic<std::int64_t> m_frameTimestampUs{0};
     TrackCache m_trackCache;
+    ExceptionLineLimit m_exceptionLines;
     std::atomic<bool> m_stopRequested{false};
 
     // Until the server delivers settings; each delivery replaces all six.

@@ -49,6 +49,20 @@ void checkNestingDepth(std::string_view text)
     }
 }
 
+/**
+ * Throws if the text holds a NUL byte. The parser takes one for the end of the text, so after a
+ * successful parse it can only lie after the value, where nothing but white space may follow.
+ */
+void checkNothingAfterValue(std::string_view text)
+{
+    const auto nul = text.find('\0');
+    if (nul != std::string_view::npos)
+    {
+        throw std::invalid_argument("a NUL byte at byte " + std::to_string(nul + 1) + " of "
+            + std::to_string(text.size()) + ": nothing but white space may follow the value");
+    }
+}
+
 void dumpMessage(const json& message, TranslationContext& context)
 {
     std::string line(kLoopLogName);
@@ -73,6 +87,7 @@ void handleMessage(std::string_view text, TranslationContext& context)
     {
         checkNestingDepth(text);
         const json message = json::parse(text.begin(), text.end());
+        checkNothingAfterValue(text);
         if (context.enableDebugDump())
             dumpMessage(message, context);
         if (!message.is_object())

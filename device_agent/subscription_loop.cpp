@@ -86,6 +86,14 @@ void SubscriptionLoop::run() noexcept
         // After a stop request this returns at once.
         waitBeforeRestart();
     }
+    try
+    {
+        m_context.reportLeftOutExceptionLines(/*final*/ true);
+    }
+    catch (...)
+    {
+        // The count is lost with its line; the loop ends all the same.
+    }
     logLine(" terminated!!");
 }
 
@@ -113,6 +121,8 @@ void SubscriptionLoop::subscribeAndServe()
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
+    m_context.reportLeftOutExceptionLines(/*final*/ false);
+
     zmq::message_t message;
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
     zeromqStep(" poll error", [&] { zmq::poll(&item, 1, m_options.pollTimeout); });

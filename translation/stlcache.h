@@ -155,7 +155,11 @@ public:
             return true;
         }
         _policy.on_use(key);
-        held->second = data;
+        // A fresh copy swapped in, not an assignment: a string assigned a short text keeps its
+        // old buffer, and one large caption would hold its memory for as long as its track lives.
+        Data fresh(data);
+        using std::swap;
+        swap(held->second, fresh);
         return false;
     }
 

@@ -46,9 +46,25 @@ public:
 
     /** Writes one log line: the camera's print prefix, then the text. */
     virtual void printLine(std::string_view text) = 0;
+
+    /**
+     * Writes the line of a failed operation as printLine() does. A camera of the server writes at
+     * most so many of them a second and counts the others: see reportLeftOutExceptionLines().
+     */
+    virtual void printExceptionLine(std::string_view text) { printLine(text); }
+
+    /**
+     * Writes how many exception lines were left out, once the second in which they were left out
+     * is over, or at once when `final` (no more messages follow). Its subscription loop calls it
+     * at each pass, so the count comes within about a second.
+     */
+    virtual void reportLeftOutExceptionLines(bool /*final*/) {}
 };
 
-/** The one line of a failed operation: its name, " exception: " and the exception's text. */
+/**
+ * The one line of a failed operation: its name, " exception: " and the exception's text, of which
+ * it quotes a bounded piece of the message (see exceptionTextForLog()).
+ */
 void logException(TranslationContext& context, std::string_view operation, const std::exception& e);
 
 } // namespace nx::vms_server_plugins::analytics::sample

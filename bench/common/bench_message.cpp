@@ -95,6 +95,19 @@ std::string subscriptionPrefix(std::string_view cameraId)
 }
 
 StampedMessage::StampedMessage(std::string_view sample, std::string_view cameraId):
+    StampedMessage(sample, cameraId, /*captionRequired*/ true)
+{
+}
+
+StampedMessage StampedMessage::markedIfCaptioned(std::string_view sample,
+    std::string_view cameraId)
+{
+    return StampedMessage(sample, cameraId, /*captionRequired*/ false);
+}
+
+StampedMessage::StampedMessage(std::string_view sample, std::string_view cameraId,
+    bool captionRequired)
+    :
     m_text(sample)
 {
     const std::string bareId = withoutBraces(cameraId);
@@ -136,11 +149,14 @@ StampedMessage::StampedMessage(std::string_view sample, std::string_view cameraI
             return;
         }
     }
-    throw std::invalid_argument("the sample has no top-level caption text");
+    if (captionRequired)
+        throw std::invalid_argument("the sample has no top-level caption text");
 }
 
 void StampedMessage::stamp(Marker marker)
 {
+    if (!marked())
+        return;
     char* out = m_text.data() + m_markerOffset + kMarkerTag.size();
     writeDigits(out, kRunDigits, std::uint32_t(marker.run));
     writeDigits(out + kRunDigits, kSeqDigits, marker.seq);

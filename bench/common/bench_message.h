@@ -52,7 +52,17 @@ public:
      */
     StampedMessage(std::string_view sample, std::string_view cameraId);
 
+    /**
+     * The sample re-addressed to the camera, stamped when it has a top-level caption text and
+     * sent as it is otherwise (a meta message). Throws std::invalid_argument as above when the
+     * sample does not start with the `src_uuid` prefix.
+     */
+    static StampedMessage markedIfCaptioned(std::string_view sample, std::string_view cameraId);
+
+    /** Does nothing to a message without a marker. */
     void stamp(Marker marker);
+
+    bool marked() const { return m_markerOffset != kUnmarked; }
 
     const std::string& text() const { return m_text; }
 
@@ -60,8 +70,12 @@ public:
     std::size_t markerOffset() const { return m_markerOffset; }
 
 private:
+    static constexpr std::size_t kUnmarked = std::string::npos;
+
+    StampedMessage(std::string_view sample, std::string_view cameraId, bool captionRequired);
+
     std::string m_text;
-    std::size_t m_markerOffset = 0;
+    std::size_t m_markerOffset = kUnmarked;
 };
 
 } // namespace korvalith::bench

@@ -24,7 +24,9 @@ LatencyStats figuresOf(std::vector<double>& latencies, std::size_t sent)
     if (!latencies.empty())
     {
         stats.maxUs = *std::max_element(latencies.begin(), latencies.end());
+        stats.p999Us = percentile(latencies, 0.999);
         stats.p99Us = percentile(latencies, 0.99);
+        stats.p90Us = percentile(latencies, 0.90);
         stats.p50Us = percentile(latencies, 0.50);
     }
     return stats;
@@ -58,6 +60,7 @@ void DeliveryRecorder::beginRun(int run, std::size_t count)
         m_receiveNs[i].store(0, std::memory_order_relaxed);
     }
     m_received.store(0);
+    m_unmarked.store(0);
     m_run.store(run);
 }
 
@@ -67,19 +70,21 @@ void DeliveryRecorder::recordSend(std::uint32_t seq, std::int64_t timeNs)
         m_sendNs[seq].store(timeNs, std::memory_order_relaxed);
 }
 
-void DeliveryRecorder::recordReceive(Marker marker, std::int64_t timeNs)
+bool DeliveryRecorder::recordReceive(Marker marker, std::int64_t timeNs)
 {
     if (marker.run == kProbeRun)
     {
         if (marker.seq < m_probes.size())
             m_probes[marker.seq].store(true, std::memory_order_release);
-        return;
+        return false;
     }
     if (marker.run != m_run.load(std::memory_order_acquire) || marker.seq >= m_count)
-        return;
+        return false;
     std::int64_t expected = 0;
-    if (m_receiveNs[marker.seq].compare_exchange_strong(expected, timeNs))
-        m_received.fetch_add(1, std::memory_order_release);
+    if (!m_receiveNs[marker.seq].compare_exchange_strong(expected, timeNs))
+        return false;
+    m_received.fetch_add(1, std::memory_order_release);
+    return true;
 }
 
 bool DeliveryRecorder::probeSeen(int camera) const

@@ -16,7 +16,9 @@ struct LatencyStats
     std::size_t sent = 0;
     std::size_t delivered = 0;
     double p50Us = 0;
+    double p90Us = 0;
     double p99Us = 0;
+    double p999Us = 0;
     double maxUs = 0;
 };
 
@@ -41,10 +43,25 @@ public:
 
     void recordSend(std::uint32_t seq, std::int64_t timeNs);
 
-    /** A probe (run 0, seq = camera index) or a message of the current run. Thread-safe. */
-    void recordReceive(Marker marker, std::int64_t timeNs);
+    /**
+     * A probe (run 0, seq = camera index) or a message of the current run. True if it is the
+     * first arrival of a message of the current run. Thread-safe.
+     */
+    bool recordReceive(Marker marker, std::int64_t timeNs);
 
     std::size_t received() const { return m_received.load(std::memory_order_acquire); }
+
+    /**
+     * An arrival of a message that carries no marker (a meta message), counted alone; its time is
+     * not kept. Thread-safe.
+     */
+    void recordUnmarked() { m_unmarked.fetch_add(1, std::memory_order_relaxed); }
+
+    /** The marked arrivals of the current run plus the unmarked ones since it began. */
+    std::size_t delivered() const
+    {
+        return received() + m_unmarked.load(std::memory_order_relaxed);
+    }
 
     bool probeSeen(int camera) const;
     void clearProbes();
@@ -62,6 +79,7 @@ private:
     std::atomic<int> m_run{-1};
     std::size_t m_count = 0;
     std::atomic<std::size_t> m_received{0};
+    std::atomic<std::size_t> m_unmarked{0};
     mutable std::vector<double> m_latencies; //< scratch of stats(), sized once
 };
 

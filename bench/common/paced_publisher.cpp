@@ -1,6 +1,8 @@
 #include "paced_publisher.h"
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "clock.h"
@@ -17,13 +19,28 @@ constexpr int kLingerMs = 0;
 /** While the engine is away the idle run measures the agents' reconnects, not this socket's. */
 constexpr int kReconnectIntervalMaxMs = 1000;
 
+std::vector<std::vector<StampedMessage>> oneEach(std::vector<StampedMessage> messages)
+{
+    std::vector<std::vector<StampedMessage>> sequences;
+    for (auto& message: messages)
+        sequences.push_back({std::move(message)});
+    return sequences;
+}
+
 } // namespace
 
 PacedPublisher::PacedPublisher(const std::string& ingestEndpoint,
     std::vector<StampedMessage> messages)
     :
+    PacedPublisher(ingestEndpoint, oneEach(std::move(messages)))
+{
+}
+
+PacedPublisher::PacedPublisher(const std::string& ingestEndpoint,
+    std::vector<std::vector<StampedMessage>> sequences)
+    :
     m_socket(m_context, zmq::socket_type::pub),
-    m_messages(std::move(messages))
+    m_sequences(std::move(sequences))
 {
     m_socket.set(zmq::sockopt::linger, kLingerMs);
     m_socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
@@ -54,7 +71,8 @@ void PacedPublisher::sendRun(
         const auto now = Clock::now();
         do
         {
-            StampedMessage& message = m_messages[next % std::size_t(cameras)];
+            auto& sequence = m_sequences[next % std::size_t(cameras)];
+            StampedMessage& message = sequence[(next / std::size_t(cameras)) % sequence.size()];
             message.stamp({run, std::uint32_t(next)});
             recorder.recordSend(std::uint32_t(next), nowNs());
             send(message);
@@ -69,10 +87,20 @@ void PacedPublisher::sendProbes(int cameras, const DeliveryRecorder& recorder)
     {
         if (recorder.probeSeen(camera))
             continue;
-        StampedMessage& message = m_messages[std::size_t(camera)];
+        StampedMessage& message = probe(camera);
         message.stamp({kProbeRun, std::uint32_t(camera)});
         send(message);
     }
+}
+
+StampedMessage& PacedPublisher::probe(int camera)
+{
+    for (auto& message: m_sequences[std::size_t(camera)])
+    {
+        if (message.marked())
+            return message;
+    }
+    throw std::logic_error("no marked message to probe camera " + std::to_string(camera));
 }
 
 bool waitForCameras(PacedPublisher& publisher, DeliveryRecorder& recorder, int cameras,

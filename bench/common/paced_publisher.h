@@ -20,9 +20,20 @@ namespace korvalith::bench {
 class PacedPublisher
 {
 public:
+    /** One message per camera, sent to it every time. */
     PacedPublisher(const std::string& ingestEndpoint, std::vector<StampedMessage> messages);
 
-    /** Sends `count` messages at `rate` per second to the first `cameras` cameras, timing each. */
+    /**
+     * A sequence of messages per camera, sent to it in turn, round and round; a camera's probe is
+     * the first marked message of its sequence, which must have one.
+     */
+    PacedPublisher(const std::string& ingestEndpoint,
+        std::vector<std::vector<StampedMessage>> sequences);
+
+    /**
+     * Sends `count` messages at `rate` per second to the first `cameras` cameras, round-robin,
+     * timing each.
+     */
     void sendRun(int run, std::size_t count, double rate, int cameras, DeliveryRecorder& recorder);
 
     /** One probe to each of the first `cameras` cameras whose probe has not arrived yet. */
@@ -31,9 +42,11 @@ public:
 private:
     void send(StampedMessage& message);
 
+    StampedMessage& probe(int camera);
+
     zmq::context_t m_context;
     zmq::socket_t m_socket;
-    std::vector<StampedMessage> m_messages;
+    std::vector<std::vector<StampedMessage>> m_sequences; //< by camera
 };
 
 /**

@@ -1,5 +1,6 @@
 #include "process_usage.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -65,6 +66,33 @@ double processCpuSeconds()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+ContextSwitches processContextSwitches()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+int threadCount()
+{
+    int threads = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+        !error && task != end; task.increment(error))
+    {
+        ++threads;
+    }
+    return threads;
+}
+
+double loadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double oneMinute = 0;
+    loadavg >> oneMinute;
+    return oneMinute;
 }
 
 std::int64_t residentKib()

@@ -7,6 +7,23 @@ namespace korvalith::bench {
 /** User plus system CPU time of the whole process (every thread), in seconds. */
 double processCpuSeconds();
 
+/**
+ * Context switches of the whole process so far: a voluntary one is a thread going to sleep (to be
+ * woken again), an involuntary one a thread put off its core.
+ */
+struct ContextSwitches
+{
+    std::int64_t voluntary = 0;
+    std::int64_t involuntary = 0;
+};
+ContextSwitches processContextSwitches();
+
+/** Threads of the process, from /proc/self/task. */
+int threadCount();
+
+/** The load average of the machine over the last minute, from /proc/loadavg. */
+double loadAverage();
+
 /** Resident memory of the process, in KiB. */
 std::int64_t residentKib();
 

@@ -1,8 +1,12 @@
 // The delivery benchmarks, one run per invocation, each writing its figures as JSON:
 //   throughput: loss-free rate and latency through the plugin beside the raw relay of the same shape;
-//   idle: CPU, memory and stop times of idle device agents.
+//   idle: CPU, memory and stop times of idle device agents;
+//   cpu: CPU of the whole process per delivered message, one topology per process;
+//   publish: the appliance side of a cpu run, started by it.
 
 #include <iostream>
+#include <map>
+#include <stdexcept>
 
 #include <CLI/CLI.hpp>
 
@@ -27,6 +31,10 @@ int main(int argc, char** argv)
     throughputCommand->add_option("--trial-seconds", throughput.search.trialSeconds);
     throughputCommand->add_option("--memory-messages", throughput.memoryMessages,
         "messages of the plugin's memory run");
+    throughputCommand->add_option("--latency-seconds", throughput.latencySeconds);
+    throughputCommand->add_option("--latency-rate", throughput.latencyRate);
+    throughputCommand->add_flag("--latency-only", throughput.latencyOnly,
+        "the latency runs alone, without the rate search");
     throughputCommand->add_option("--out", throughput.outPath)->required();
 
     IdleOptions idle;
@@ -37,14 +45,44 @@ int main(int argc, char** argv)
     idleCommand->add_option("--seconds", idle.seconds);
     idleCommand->add_option("--out", idle.outPath)->required();
 
+    CpuOptions cpu;
+    const std::map<std::string, CpuTopology> topologies{
+        {"plugin", CpuTopology::plugin}, {"raw_relay_parse", CpuTopology::rawRelayParse}};
+    auto* cpuCommand = app.add_subcommand("cpu", "CPU per delivered message of one topology");
+    cpuCommand->add_option("--topology", cpu.topology)->required()
+        ->transform(CLI::CheckedTransformer(topologies));
+    cpuCommand->add_option("--library", cpu.libraryPath)->check(CLI::ExistingFile);
+    cpuCommand->add_option("--cameras", cpu.cameras);
+    cpuCommand->add_option("--rate-per-camera", cpu.ratePerCamera);
+    cpuCommand->add_option("--seconds", cpu.seconds);
+    cpuCommand->add_option("--out", cpu.outPath)->required();
+    cpuCommand->add_option("messages", cpu.messagePaths, "JSON Lines files of appliance messages")
+        ->required()->check(CLI::ExistingFile);
+
+    PublishOptions publish;
+    auto* publishCommand = app.add_subcommand("publish", "the appliance side of a cpu run");
+    publishCommand->add_option("--endpoint", publish.endpoint)->required();
+    publishCommand->add_option("--cameras", publish.cameras);
+    publishCommand->add_option("--rate", publish.rate);
+    publishCommand->add_option("--count", publish.count)->required();
+    publishCommand->add_option("--run", publish.run);
+    publishCommand->add_option("messages", publish.messagePaths)->required()
+        ->check(CLI::ExistingFile);
+
     CLI11_PARSE(app, argc, argv);
 
     try
     {
+        if (cpu.topology == CpuTopology::plugin && cpuCommand->parsed() && cpu.libraryPath.empty())
+            throw std::invalid_argument("the plugin's CPU run needs --library");
         if (throughputCommand->parsed())
             runThroughput(throughput);
-        else
+        else if (idleCommand->parsed())
             runIdle(idle);
+        else if (cpuCommand->parsed())
+            runCpu(cpu);
+        else
+            runPublish(publish);
     }
     catch (const std::exception& e)
     {

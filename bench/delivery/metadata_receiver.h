@@ -10,7 +10,9 @@ namespace korvalith::bench {
 /**
  * The server's side of the agents' metadata: takes the time first, then finds the marker of the
  * message in the "caption" attribute of the object packet, the last packet that one event message
- * gives, and records it. Shared by all agents; called on their threads.
+ * gives, and records it. An object packet without a new marker, other than an event's counter
+ * packet, is the one packet of a meta message (whose objects may carry the caption of the event
+ * that named their track): it is counted as an unmarked arrival. Shared by all agents; called on their threads.
  */
 class MetadataReceiver final: public nx::sdk::RefCountable<nx::sdk::analytics::IDeviceAgent::IHandler>
 {

@@ -1,5 +1,7 @@
 #include "raw_relay_topology.h"
 
+#include <pthread.h>
+
 #include <nlohmann/json.hpp>
 
 #include <common/bench_message.h>
@@ -14,6 +16,29 @@ constexpr auto kPollTimeout = std::chrono::milliseconds(1000);
 // As the plugin's relay has them.
 constexpr int kLoopbackSendHighWaterMark = 1000;
 constexpr int kLinger = 0;
+constexpr const char* kCaptionMember = "caption";
+
+std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
+{
+    if (text.size() < offset + kMarkerLength)
+        return std::nullopt;
+    return readMarker(text.substr(offset, kMarkerLength));
+}
+
+/** So that the profile of a run tells these threads from the plugin's (at most 15 characters). */
+void nameThisThread(const char* name)
+{
+    ::pthread_setname_np(::pthread_self(), name);
+}
+
+/** The marker in the top-level caption, where the plugin, too, finds it. */
+std::optional<Marker> captionMarker(const nlohmann::json& message)
+{
+    const auto caption = message.is_object() ? message.find(kCaptionMember) : message.end();
+    if (caption == message.end() || !caption->is_string())
+        return std::nullopt;
+    return readMarker(caption->get_ref<const std::string&>());
+}
 
 } // namespace
 
@@ -56,6 +81,7 @@ void RawRelayTopology::setCameraCount(int count)
 
 void RawRelayTopology::forward()
 {
+    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-fwd" : "raw-fwd");
     while (!m_stopRequested)
     {
         zmq::pollitem_t item{m_ingest.handle(), 0, ZMQ_POLLIN, 0};
@@ -72,6 +98,7 @@ void RawRelayTopology::forward()
 
 void RawRelayTopology::receive(int camera)
 {
+    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-recv" : "raw-recv");
     zmq::context_t context;
     zmq::socket_t socket(context, zmq::socket_type::sub);
     socket.set(zmq::sockopt::linger, kLinger);
@@ -96,12 +123,12 @@ void RawRelayTopology::receive(int camera)
                 continue;
         }
         const std::int64_t receivedNs = nowNs();
-        if (message.size() < m_markerOffset + kMarkerLength)
-            continue;
-        const auto marker = readMarker(std::string_view(
-            static_cast<const char*>(message.data()) + m_markerOffset, kMarkerLength));
+        const auto marker = m_work == ReceiverWork::parse ? captionMarker(parsed)
+            : markerAt(message.to_string_view(), m_markerOffset);
         if (marker)
             m_recorder.recordReceive(*marker, receivedNs);
+        else if (m_work == ReceiverWork::parse)
+            m_recorder.recordUnmarked();
     }
 }
 

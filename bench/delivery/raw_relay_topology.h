@@ -22,14 +22,16 @@ namespace korvalith::bench {
  * the system picks, never the plugin's fixed loopback endpoint.
  *
  * With `ReceiverWork::parse` each receiver parses the message with json::parse before it takes
- * the time: the floor of the plugin's latency as the agent's thread meets it, caches and all.
+ * the time: the floor of the plugin's latency as the agent's thread meets it, caches and all. It
+ * then finds the marker in the parsed caption, so that it takes messages of any layout; one
+ * without a marker (a meta message) counts as an unmarked arrival.
  */
 class RawRelayTopology final: public Topology
 {
 public:
     enum class ReceiverWork { none, parse };
 
-    /** `markerOffset`: where the marker sits in every message. */
+    /** `markerOffset`: where the marker sits in every message that the receivers do not parse. */
     RawRelayTopology(DeliveryRecorder& recorder, std::size_t markerOffset,
         ReceiverWork work = ReceiverWork::none);
     ~RawRelayTopology() override;

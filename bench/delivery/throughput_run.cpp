@@ -42,7 +42,9 @@ json toJson(const TrialResult& trial)
         {"sent", trial.latency.sent},
         {"delivered", trial.latency.delivered},
         {"p50_us", trial.latency.p50Us},
+        {"p90_us", trial.latency.p90Us},
         {"p99_us", trial.latency.p99Us},
+        {"p999_us", trial.latency.p999Us},
         {"max_us", trial.latency.maxUs},
         {"kept_up", trial.keptUp},
     };
@@ -241,7 +243,9 @@ void runThroughput(const ThroughputOptions& options)
         const auto latencies = latencySideBySide(runners, options.latencyRate,
             options.latencySeconds);
         rawParse.addRun(cameras, latencies[1], {});
-        const auto searches = searchSideBySide({raw.runner.get(), plugin.runner.get()});
+        const auto searches = options.latencyOnly
+            ? std::vector<RateSearchResult>(2)
+            : searchSideBySide({raw.runner.get(), plugin.runner.get()});
         raw.addRun(cameras, latencies[0], searches[0]);
         plugin.addRun(cameras, latencies[2], searches[1]);
         log(std::to_string(cameras) + " cameras: loss-free " + raw.summary() + " (raw relay), "

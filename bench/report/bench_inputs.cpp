@@ -1,5 +1,6 @@
 #include "bench_inputs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -80,7 +81,8 @@ std::vector<TranslationCost> translationCosts(const json& benchmarks, const json
 RatePoint ratePoint(const json& trial)
 {
     return {trial.at("rate").get<double>(), trial.at("p50_us").get<double>(),
-        trial.at("p99_us").get<double>(), trial.at("kept_up").get<bool>()};
+        trial.at("p90_us").get<double>(), trial.at("p99_us").get<double>(),
+        trial.at("p999_us").get<double>(), trial.at("kept_up").get<bool>()};
 }
 
 std::vector<DeliveryFigures> deliveryFigures(const json& document)
@@ -96,6 +98,49 @@ std::vector<DeliveryFigures> deliveryFigures(const json& document)
         figures.rssPerAddedCameraKib = run.at("rss_per_added_camera_kib").get<double>();
         for (const auto& trial: run.at("trials"))
             figures.trials.push_back(ratePoint(trial));
+        runs.push_back(figures);
+    }
+    return runs;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+/** The turns of each topology and camera count gathered, their median taken. */
+std::vector<CpuFigures> cpuFigures(const std::vector<json>& documents)
+{
+    std::map<std::pair<int, std::string>, std::vector<const json*>> turns;
+    for (const auto& document: documents)
+    {
+        turns[{document.at("cameras").get<int>(), document.at("topology").get<std::string>()}]
+            .push_back(&document);
+    }
+    std::vector<CpuFigures> runs;
+    for (const auto& [key, group]: turns)
+    {
+        CpuFigures figures;
+        figures.cameras = key.first;
+        figures.topology = key.second;
+        for (const json* turn: group)
+        {
+            figures.usPerMessage.push_back(turn->at("cpu_us_per_message").get<double>());
+            figures.sent += turn->at("sent").get<std::size_t>();
+            figures.delivered += turn->at("delivered").get<std::size_t>();
+        }
+        figures.medianUsPerMessage = median(figures.usPerMessage);
+        for (const json* turn: group)
+        {
+            if (turn->at("cpu_us_per_message").get<double>() != figures.medianUsPerMessage)
+                continue;
+            figures.pctOfCore = turn->at("cpu_pct_of_core").get<double>();
+            figures.windowS = turn->at("window_s").get<double>();
+            figures.wakeUpsPerMessage = turn->at("voluntary_switches_per_message").get<double>();
+        }
+        figures.ratePerCamera = group.front()->at("rate_per_camera").get<double>();
+        figures.threads = group.front()->at("threads").get<int>();
         runs.push_back(figures);
     }
     return runs;
@@ -135,11 +180,17 @@ BenchInputs readInputs(const InputPaths& paths)
     inputs.pluginMemory = readPart(paths.delivery, delivery,
         [](const json& document) { return document.at("plugin").at("memory"); });
     inputs.idle = idle;
+    std::vector<json> cpu;
+    for (const auto& path: paths.cpu)
+        cpu.push_back(readJson(path));
+    inputs.cpu = readPart(paths.cpu.empty() ? std::string("cpu") : paths.cpu.front(), cpu,
+        [](const std::vector<json>& documents) { return cpuFigures(documents); });
 
     inputs.documents = {
         {"translation_selection", selection},
         {"delivery", delivery},
         {"idle", idle},
+        {"cpu", cpu},
     };
     return inputs;
 }
@@ -152,6 +203,18 @@ const DeliveryFigures& atCameras(const std::vector<DeliveryFigures>& runs, int c
             return run;
     }
     throw std::runtime_error("no delivery run at " + std::to_string(cameras) + " cameras");
+}
+
+const CpuFigures& cpuOf(const std::vector<CpuFigures>& runs, const std::string& topology,
+    int cameras)
+{
+    for (const auto& run: runs)
+    {
+        if (run.topology == topology && run.cameras == cameras)
+            return run;
+    }
+    throw std::runtime_error("no CPU run of " + topology + " at " + std::to_string(cameras)
+        + " cameras");
 }
 
 const TranslationCost& ofKind(const std::vector<TranslationCost>& costs, const std::string& kind)

@@ -23,7 +23,9 @@ struct RatePoint
 {
     double rate = 0;
     double p50Us = 0;
+    double p90Us = 0;
     double p99Us = 0;
+    double p999Us = 0;
     bool keptUp = false;
 };
 
@@ -38,6 +40,22 @@ struct DeliveryFigures
     std::vector<RatePoint> trials; //< in the order they ran
 };
 
+/** The CPU per delivered message of one topology at one camera count, over the turns of the run. */
+struct CpuFigures
+{
+    std::string topology; //< "plugin" or "raw_relay_parse"
+    int cameras = 0;
+    double ratePerCamera = 0;
+    std::vector<double> usPerMessage; //< one per turn, in the order they ran
+    double medianUsPerMessage = 0;
+    double pctOfCore = 0; //< of the median turn
+    double windowS = 0; //< of the median turn
+    double wakeUpsPerMessage = 0; //< voluntary context switches, of the median turn
+    int threads = 0;
+    std::size_t sent = 0; //< over all turns
+    std::size_t delivered = 0; //< over all turns
+};
+
 /** What the benchmark programs of one run wrote, read back for the report. */
 struct BenchInputs
 {
@@ -48,6 +66,7 @@ struct BenchInputs
     std::vector<DeliveryFigures> rawRelayParse;
     nlohmann::json pluginMemory; //< the memory run through the plugin
     nlohmann::json idle; //< idle agents: CPU, memory, stop times
+    std::vector<CpuFigures> cpu; //< by camera count, then topology
     /** The documents as read, kept whole for results.json. */
     std::map<std::string, nlohmann::json> documents;
 };
@@ -58,6 +77,7 @@ struct InputPaths
     std::string selection; //< selection.json of the translation benchmark
     std::string delivery; //< the plugin and the raw relay side by side
     std::string idle;
+    std::vector<std::string> cpu; //< one document per CPU run (topology, camera count, turn)
 };
 
 /** Reads every input; throws std::runtime_error naming the file that is missing or malformed. */
@@ -65,6 +85,10 @@ BenchInputs readInputs(const InputPaths& paths);
 
 /** The delivery figures at this camera count; throws std::runtime_error if the run has none. */
 const DeliveryFigures& atCameras(const std::vector<DeliveryFigures>& runs, int cameras);
+
+/** The CPU figures of the topology at this camera count; throws std::runtime_error if none. */
+const CpuFigures& cpuOf(const std::vector<CpuFigures>& runs, const std::string& topology,
+    int cameras);
 
 /** The translation cost of this kind; throws std::runtime_error if the set has none. */
 const TranslationCost& ofKind(const std::vector<TranslationCost>& costs, const std::string& kind);

@@ -26,11 +26,20 @@ constexpr double kReconnectSMax = 1.5;
 constexpr double kRssPerAgentKibMax = 512;
 /** Flat: a leak of 10 bytes per message would pass it over the memory run. */
 constexpr double kRssGrowthKibMax = 1024;
+/** What the plugin takes from the server per message beyond a receiver that only parses. */
+constexpr double kCpuToParsingRelayMax = 1.2;
+/** The plugin's tail beside the raw relay's, where the cameras' threads share the machine. */
+constexpr double kP99ToRawMax = 1.3;
+const std::set<int> kP99TargetCameras{16, 64};
+constexpr const char* kCpuPlugin = "plugin";
+constexpr const char* kCpuRawParse = "raw_relay_parse";
 /** The subscription loop and the relay look at their stop flags once per poll of 1000 ms. */
 constexpr double kStopSMax = 1.2;
 
 const char* const kTranslationSection = "Translation of one message (median of repetitions)";
 const char* const kDeliverySection = "End to end through the plugin beside the raw relay";
+const char* const kCpuSection =
+    "CPU of the whole process per delivered message (median of turns; publisher in another process)";
 const char* const kIdleSection = "Idle agents";
 const char* const kMemorySection = "Memory";
 const char* const kStopSection = "Stop";
@@ -53,6 +62,15 @@ private:
     std::string m_section;
     std::vector<Figure> m_figures;
 };
+
+std::string formatNumber(double value)
+{
+    char text[32];
+    const double magnitude = value < 0 ? -value : value;
+    std::snprintf(text, sizeof(text), magnitude >= 1000 ? "%.0f" : magnitude >= 10 ? "%.1f"
+        : "%.3f", value);
+    return text;
+}
 
 std::optional<Target> atMost(double limit) { return Target{"<=", limit}; }
 std::optional<Target> atLeast(double limit) { return Target{">=", limit}; }
@@ -120,7 +138,58 @@ void addDelivery(FigureList& list, const BenchInputs& inputs)
         list.add(key + "plugin_beyond_parse_us", label + "plugin p50 - raw relay with parse p50",
             "us", plugin.latency.p50Us - rawParse.latency.p50Us);
         list.add(key + "raw.p99_us", label + "raw relay p99" + at, "us", raw.latency.p99Us);
+        list.add(key + "raw_parse.p99_us", label + "raw relay, receiver parses, p99" + at, "us",
+            rawParse.latency.p99Us);
         list.add(key + "plugin.p99_us", label + "plugin p99" + at, "us", plugin.latency.p99Us);
+        list.add(key + "p99_ratio", label + "plugin / raw relay p99", "x",
+            ratio(plugin.latency.p99Us, raw.latency.p99Us),
+            kP99TargetCameras.count(plugin.cameras) ? atMost(kP99ToRawMax) : std::nullopt,
+            "p99.9: plugin " + formatNumber(plugin.latency.p999Us) + " us, raw relay "
+                + formatNumber(raw.latency.p999Us) + " us, raw relay with parse "
+                + formatNumber(rawParse.latency.p999Us) + " us");
+    }
+}
+
+std::string turnsText(const CpuFigures& run)
+{
+    std::string text;
+    for (const double turn: run.usPerMessage)
+        text += (text.empty() ? "" : ", ") + formatNumber(turn);
+    return text;
+}
+
+void addCpu(FigureList& list, const BenchInputs& inputs)
+{
+    list.section(kCpuSection);
+    for (const auto& plugin: inputs.cpu)
+    {
+        if (plugin.topology != kCpuPlugin)
+            continue;
+        const CpuFigures& raw = cpuOf(inputs.cpu, kCpuRawParse, plugin.cameras);
+        const std::string key = "cpu.cameras_" + std::to_string(plugin.cameras) + ".";
+        const std::string label = std::to_string(plugin.cameras) + " cameras x "
+            + formatNumber(plugin.ratePerCamera) + "/s: ";
+        list.add(key + "raw_parse.us_per_message", label + "raw relay, receiver parses", "us",
+            raw.medianUsPerMessage);
+        list.add(key + "plugin.us_per_message", label + "plugin", "us", plugin.medianUsPerMessage);
+        list.add(key + "ratio", label + "plugin / raw relay with parse", "x",
+            ratio(plugin.medianUsPerMessage, raw.medianUsPerMessage),
+            atMost(kCpuToParsingRelayMax),
+            "turns of the plugin: " + turnsText(plugin) + " us; of the raw relay with parse: "
+                + turnsText(raw) + " us");
+        list.add(key + "raw_parse.pct_of_core", label + "raw relay with parse, share of a core",
+            "%", raw.pctOfCore);
+        list.add(key + "plugin.pct_of_core", label + "plugin, share of a core", "%",
+            plugin.pctOfCore);
+        list.add(key + "raw_parse.wake_ups_per_message",
+            label + "raw relay with parse, threads woken per message", "", raw.wakeUpsPerMessage);
+        list.add(key + "plugin.wake_ups_per_message", label + "plugin, threads woken per message",
+            "", plugin.wakeUpsPerMessage);
+        list.add(key + "raw_parse.threads", label + "raw relay with parse, threads", "",
+            raw.threads);
+        list.add(key + "plugin.threads", label + "plugin, threads", "", plugin.threads);
+        list.add(key + "plugin.delivered_share", label + "plugin, delivered / sent", "x",
+            ratio(double(plugin.delivered), double(plugin.sent)));
     }
 }
 
@@ -181,15 +250,6 @@ void addStop(FigureList& list, const json& idle)
         idle.at("engine_release_with_no_agents_s").get<double>(), atMost(kStopSMax));
 }
 
-std::string formatNumber(double value)
-{
-    char text[32];
-    const double magnitude = value < 0 ? -value : value;
-    std::snprintf(text, sizeof(text), magnitude >= 1000 ? "%.0f" : magnitude >= 10 ? "%.1f"
-        : "%.3f", value);
-    return text;
-}
-
 } // namespace
 
 bool Figure::met() const
@@ -204,6 +264,7 @@ std::vector<Figure> collectFigures(const BenchInputs& inputs)
     FigureList list;
     addTranslation(list, inputs);
     addDelivery(list, inputs);
+    addCpu(list, inputs);
     addIdle(list, inputs.idle);
     addMemory(list, inputs);
     addStop(list, inputs.idle);

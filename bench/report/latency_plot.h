@@ -6,12 +6,20 @@
 
 namespace korvalith::bench {
 
+/** A gnuplot data file and the PNG drawn from it. */
+struct PlotFiles
+{
+    std::string data;
+    std::string png;
+};
+
 /**
- * Writes the latency against offered rate of every delivery run, the plugin beside the raw relay
- * at each camera count, as gnuplot data, and the gnuplot script that draws it into `pngPath`.
- * Throws std::runtime_error when a file cannot be written.
+ * Writes the gnuplot data of two plots and the one gnuplot script that draws both: the p50
+ * latency against offered rate of every delivery run (`byRate`), and the distribution (p50, p90,
+ * p99, p99.9) at the latency rate (`distribution`), the plugin beside the raw relay at each camera
+ * count. Throws std::runtime_error when a file cannot be written.
  */
-void writeLatencyPlot(const BenchInputs& inputs, const std::string& dataPath,
-    const std::string& scriptPath, const std::string& pngPath);
+void writeLatencyPlots(const BenchInputs& inputs, const PlotFiles& byRate,
+    const PlotFiles& distribution, const std::string& scriptPath);
 
 } // namespace korvalith::bench

@@ -1,5 +1,5 @@
 // Gathers the figures of one bench run into the table of every figure with its target,
-// results.json and the latency plot's data and script.
+// results.json and the latency plots' data and script.
 
 #include <fstream>
 #include <iostream>
@@ -17,9 +17,9 @@ int main(int argc, char** argv)
     CLI::App app("Table, results.json and plot of one bench run");
     InputPaths inputs;
     std::string resultsPath;
-    std::string plotData;
+    PlotFiles byRate;
+    PlotFiles distribution;
     std::string plotScript;
-    std::string plotPng;
     app.add_option("--translation", inputs.translation, "Google Benchmark JSON output")
         ->required()->check(CLI::ExistingFile);
     app.add_option("--selection", inputs.selection, "the translation set's selection.json")
@@ -27,10 +27,16 @@ int main(int argc, char** argv)
     app.add_option("--delivery", inputs.delivery, "delivery through the plugin and the raw relay")
         ->required()->check(CLI::ExistingFile);
     app.add_option("--idle", inputs.idle, "idle agents")->required()->check(CLI::ExistingFile);
+    app.add_option("--cpu", inputs.cpu, "the CPU runs, one file per topology, camera count, turn")
+        ->required()->check(CLI::ExistingFile);
     app.add_option("--results", resultsPath, "results.json to write")->required();
-    app.add_option("--plot-data", plotData, "gnuplot data to write")->required();
-    app.add_option("--plot-script", plotScript, "gnuplot script to write")->required();
-    app.add_option("--plot-png", plotPng, "the PNG that the script draws")->required();
+    app.add_option("--plot-data", byRate.data, "gnuplot data of latency by rate")->required();
+    app.add_option("--plot-png", byRate.png, "the PNG of latency by rate")->required();
+    app.add_option("--distribution-data", distribution.data,
+        "gnuplot data of the latency distribution")->required();
+    app.add_option("--distribution-png", distribution.png,
+        "the PNG of the latency distribution")->required();
+    app.add_option("--plot-script", plotScript, "gnuplot script that draws both")->required();
     CLI11_PARSE(app, argc, argv);
 
     try
@@ -41,7 +47,7 @@ int main(int argc, char** argv)
         results << resultsDocument(figures, read).dump(2) << '\n';
         if (!results)
             throw std::runtime_error("cannot write " + resultsPath);
-        writeLatencyPlot(read, plotData, plotScript, plotPng);
+        writeLatencyPlots(read, byRate, distribution, plotScript);
         std::cout << formatTable(figures);
     }
     catch (const std::exception& e)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <device_agent/exception_line_limit.h>
 #include <engine/engine.h>
 #include <engine/relay_endpoints.h>
 #include <nx/sdk/helpers/device_info.h>
@@ -157,6 +158,39 @@ TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItWithinAboutASeco
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], kPrefix + "threadFuncZeromqProcess terminated!!");
     EXPECT_TRUE(startsWith(lines[1], kPrefix + "Destroyed "));
+}
+
+TEST(DeviceAgentLoopback, AFloodOfBrokenMessagesWritesFiftyLinesASecondAndCountsTheRest)
+{
+    constexpr std::size_t kBroken = 200;
+    const TestLog openedFirst;
+    TestPublisher publisher(kLoopbackEndpoint);
+    auto served = std::make_unique<ServedAgent>(publisher, kCamera);
+    deliverSettings(*served->agent, {{"enableMetadata", "true"}});
+    deliverFrame(*served->agent, kFrameUs);
+    const TestLog log;
+
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < kBroken; ++i)
+        publisher.publish(truncatedMessage(kCamera));
+    publisher.publish(metaMessage(kCamera));
+    ASSERT_TRUE(served->recorder->packets.waitForCount(1, 10s)) << "the flood is handled";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    served.reset(); //< what is still left out is counted as the agent ends
+
+    const std::string leftOutStart = kPrefix + "threadFuncZeromqProcess" + std::string(kLeftOutExceptionLinesLabel);
+    std::size_t written = 0;
+    std::size_t leftOut = 0;
+    for (const auto& line: log.lines())
+    {
+        if (line.find(" exception: ") != std::string::npos)
+            ++written;
+        else if (startsWith(line, leftOutStart))
+            leftOut += std::stoul(line.substr(leftOutStart.size()));
+    }
+    EXPECT_EQ(written + leftOut, kBroken);
+    EXPECT_LE(written, kExceptionLinesPerSecond * static_cast<std::size_t>(seconds + 1));
+    EXPECT_GT(leftOut, 0U);
 }
 
 TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)

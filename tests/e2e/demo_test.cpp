@@ -1,6 +1,7 @@
 // `korvalith demo` as `make demo` runs it, with the sample traffic of the source tree.
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ TEST(Demo, replaysTheSamplesShowsPacketsOfBothCamerasAndASummaryAndEndsByItself)
     EXPECT_THAT(std::vector<std::string>(losses + 1, lines.end()),
         Each(MatchesRegex("  (6A5B4C3D|1F2E3D4C)  lost the .+: (generate[A-Za-z_]+|threadFuncZeromqProcess): .+")));
     EXPECT_TRUE(std::filesystem::exists(workDirectory.path() / kLogFileName));
+}
+
+TEST(Demo, countsTheLossesWhoseLinesTheFloodLeftOut)
+{
+    constexpr int kBroken = 1000; //< replayed within 8 s: over 100 a second
+    const TempDirectory workDirectory;
+    const TempDirectory samples;
+    {
+        std::ofstream file(samples.path() / "flood.jsonl");
+        for (int i = 0; i < kBroken; ++i)
+            file << subscriptionPrefix(kCameraA) << "\n";
+        file << messageFor(kCameraA, nlohmann::ordered_json::parse(
+            R"({"meta":{"metadata":{"annotations":[{"track_id":1,"class":"person","bbox":[0,0,1,1]}]}}})")) << "\n";
+    }
+    ChildProcess demo({kToolPath, "demo", "--work-dir", workDirectory.path().string(),
+        "--samples", samples.path().string()});
+    ASSERT_EQ(demo.wait(kDemoTimeout), 0) << demo.errText();
+
+    const auto lines = demo.out().lines();
+    EXPECT_THAT(lines, Contains(MatchesRegex("losses +" + std::to_string(kBroken) + " +0 +" + std::to_string(kBroken))));
+    EXPECT_THAT(lines, Contains(MatchesRegex("  6A5B4C3D  lost [0-9]+ more, whose \" exception: \" lines were left out")));
 }
 
 } // namespace

@@ -28,13 +28,6 @@ using ::testing::SizeIs;
 // Destroying an agent waits for its thread, which sees the stop request within one poll (1 s).
 constexpr auto kRemoveBound = 1500ms;
 
-std::string eventFor(const std::string& deviceId, const std::string& caption)
-{
-    const ordered_json man = {{"tid", 1}, {"class", "man"}, {"bbox", {{"x0", 0}, {"y0", 0}, {"x1", 1}, {"y1", 1}}}};
-    return messageFor(deviceId, {{"caption", caption}, {"description", "d"},
-        {"event", {{"trigger_type", "Alarm In"}, {"object_list", ordered_json::array({man})}}}});
-}
-
 std::string metaFor(const std::string& deviceId)
 {
     const ordered_json bus = {{"track_id", 4}, {"class", "bus"}, {"bbox", {0.1, 0.1, 0.2, 0.2}}};

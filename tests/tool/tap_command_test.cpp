@@ -72,6 +72,28 @@ TEST_F(TapCommand, PrintsEveryMessageOnItsOwnLineAndStopsAtCount)
     EXPECT_EQ(run.out, messages[0] + "\n" + messages[1] + "\n" + messages[2] + "\n");
 }
 
+TEST_F(TapCommand, LineBreaksInAMessageAreEscapedSoThatItStaysOneLine)
+{
+    const struct { std::string message; std::string line; } cases[] = {
+        {message(kCameraId, ",\n\"caption\":\"two\nlines\"}"), message(kCameraId, R"(,\n"caption":"two\nlines"})")},
+        {message(kCameraId, ",\r\n\"n\":1}\r"), message(kCameraId, R"(,\r\n"n":1}\r)")},
+        // The backslash is escaped too: the JSON escape \n (two bytes) stays apart from a line feed.
+        {message(kCameraId, R"(,"caption":"a\nb\\"})"), message(kCameraId, R"(,"caption":"a\\nb\\\\"})")},
+    };
+    auto tapping = startKorvalith({"tap", "--from", endpoint(), "--count", "3", "--duration", "10"}, m_scratch);
+    ASSERT_EQ(awaitSubscription(), std::string());
+    std::string expected;
+    for (const auto& c: cases)
+    {
+        publish({c.message});
+        expected += c.line + "\n";
+    }
+
+    const auto run = tapping.get();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+}
+
 TEST_F(TapCommand, CameraOptionSubscribesWithTheDeviceAgentPrefix)
 {
     const std::string lowerCase = "6a5b4c3d-2e1f-4a0b-9c8d-7e6f5a4b3c2d";

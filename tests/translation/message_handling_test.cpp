@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <device_agent/message_handling.h>
+#include <translation/log_quote.h>
 
 #include "recording_translation_context.h"
 #include "seen_packet.h"
@@ -96,6 +97,34 @@ TEST_F(MessageHandling, ParseErrorsGiveOneLineAndNothingElse)
         EXPECT_THAT(context.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error."));
     }
     EXPECT_THAT(handle(kStart + "," + kMeta + "}"), ElementsAre(Kind::object)) << "the next message is handled";
+}
+
+TEST_F(MessageHandling, ANulByteAfterTheValueIsAnError)
+{
+    for (const std::string& text: {kStart + "," + kMeta + "}" + std::string(1, '\0') + "garbage",
+        kStart + "," + kMeta + "} \n" + std::string(1, '\0')})
+    {
+        context.lines.clear();
+        EXPECT_THAT(handle(text), IsEmpty());
+        EXPECT_THAT(context.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: a NUL byte at byte ")));
+    }
+    context.pushed.clear();
+    EXPECT_THAT(handle(kStart + "," + kMeta + "} \r\n\t"), ElementsAre(Kind::object)) << "white space may follow";
+}
+
+TEST_F(MessageHandling, AHugeBrokenMessageGivesAShortLine)
+{
+    // A 15 MiB caption that ends in a control byte: the parser's error quotes all it read.
+    const std::string text = kStart + R"(,"caption":")" + std::string(15 << 20, 'x') + "\x1F\"}";
+    EXPECT_THAT(handle(text), IsEmpty());
+    ASSERT_EQ(context.lines.size(), 1U);
+    EXPECT_THAT(context.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error.101]"));
+    EXPECT_THAT(context.lines[0], HasSubstr("last read: '\"xxx"));
+    // Quoted: the opening quote, the caption, the control byte as "<U+001F>" and the closing "'".
+    const std::size_t quoted = 1 + (15 << 20) + 8 + 1;
+    EXPECT_THAT(context.lines[0],
+        testing::EndsWith("... (" + std::to_string(quoted - kMaxQuotedBytes) + " bytes left out)"));
+    EXPECT_LT(context.lines[0].size(), 1024U);
 }
 
 TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)

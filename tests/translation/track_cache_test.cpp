@@ -1,4 +1,7 @@
+#include <cstddef>
 #include <string>
+
+#include <malloc.h>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,30 @@ TEST(LruPolicy, ListsKeysInRecencyOrder)
     policy.on_remove(3);
     policy.on_remove(1);
     EXPECT_FALSE(policy.pick_victim().first);
+}
+
+// Bytes that the process holds from its allocator.
+std::size_t allocatedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST(TrackCache, ReleasesTheBufferOfACaptionThatAShortOneReplaces)
+{
+    constexpr std::size_t kCaptionBytes = 4 << 20;
+    TrackCache cache;
+    const std::size_t before = allocatedBytes();
+    for (int key = 1; key <= 16; ++key)
+        cache.put(key, std::string(kCaptionBytes, 'c'));
+    const std::size_t filled = allocatedBytes();
+    if (filled - before < 16 * kCaptionBytes)
+        GTEST_SKIP() << "the allocator does not report the bytes in use here";
+
+    for (int key = 1; key <= 16; ++key)
+        cache.put(key, "10 bytes..");
+    EXPECT_LT(allocatedBytes(), before + kCaptionBytes) << "held after the short captions came";
+    EXPECT_EQ(cache.value_of(7), "10 bytes..");
 }
 
 TEST(BoundedCache, IsAGeneralTemplateOverKeyValueAndPolicy)

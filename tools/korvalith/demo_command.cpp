@@ -16,7 +16,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <device_agent/setting_keys.h>
 #include <engine/service_port.h>
 #include <nx/kit/log_files.h>
 
@@ -30,6 +29,7 @@
 #include "packet_json.h"
 #include "plugin_host.h"
 #include "plugin_options.h"
+#include "sample_replay.h"
 #include "shared_library.h"
 
 #ifndef KORVALITH_SAMPLES_DIR
@@ -46,41 +46,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-// The two cameras of the sample traffic: the entrance (the host's default device) and the car park.
-const std::vector<std::string> kCameraIds = {
-    kDefaultDeviceId,
-    "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}",
-};
-
-// Everything the agents can report: all objects of meta messages, empty faces and plates too,
-// and the counter objects.
-const Settings kShowEverything = {
-    {sample::setting_key::kEnableMetadata, "true"},
-    {sample::setting_key::kShowCounter, "true"},
-    {sample::setting_key::kSkipNullFaceObject, "false"},
-    {sample::setting_key::kSkipNullPlateObject, "false"},
-};
-
-constexpr const char* kSampleExtension = ".jsonl";
 // Relative to the directory of the tool: build/demo beside build/bin.
 constexpr const char* kDefaultWorkDirectoryFromToolDir = "../demo";
 constexpr int kCurrentLogFile = 0; //< the lines of this load
 constexpr auto kFrameInterval = 40ms;
-// The relay binds 5 s after the engine is created.
-constexpr auto kRelayTimeout = 15s;
-constexpr auto kRelayCheckInterval = 250ms;
-// For the agents to connect to the loopback endpoint once it is bound (they retry every 100 ms).
-constexpr auto kSubscribersSettle = 1s;
-// Between two messages, so that the packets of one come out before the next; the whole replay
-// is kept within kMaxReplay.
-constexpr auto kMessageGap = 60ms;
-constexpr auto kMaxReplay = 8s;
 // After the last message: done once no packet has come for kQuietTime, at most kMaxDrain.
 constexpr auto kQuietTime = 1s;
 constexpr auto kMaxDrain = 5s;
 constexpr auto kDrainPoll = 50ms;
-// The system's text for EADDRINUSE, as the relay logs it.
-constexpr const char* kAddressInUse = "Address already in use";
 
 struct DemoOptions
 {
@@ -92,34 +65,6 @@ struct DemoOptions
 void report(const std::string& text)
 {
     std::cerr << ("korvalith demo: " + text + "\n") << std::flush;
-}
-
-std::vector<std::string> sampleFiles(const fs::path& directory)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry: fs::directory_iterator(directory, error))
-    {
-        if (entry.is_regular_file() && entry.path().extension() == kSampleExtension)
-            files.push_back(entry.path().string());
-    }
-    if (error)
-        throw std::runtime_error("cannot read the samples directory '" + directory.string() + "': " + error.message());
-    std::sort(files.begin(), files.end());
-    if (files.empty())
-        throw std::runtime_error("no " + std::string(kSampleExtension) + " files in '" + directory.string() + "'");
-    return files;
-}
-
-std::vector<JsonLine> loadSamples(const fs::path& directory)
-{
-    std::vector<JsonLine> messages;
-    for (const auto& file: sampleFiles(directory))
-    {
-        for (auto& line: readJsonLinesFile(file))
-            messages.push_back(std::move(line));
-    }
-    return messages;
 }
 
 fs::path workDirectoryOf(const PluginOptions& options)
@@ -171,72 +116,6 @@ private:
     Clock::time_point m_lastPacket = Clock::now();
 };
 
-// Reads the plugin's log while it runs, for the relay's bind failures.
-class PluginLog
-{
-public:
-    explicit PluginLog(fs::path path): m_path(std::move(path)) {}
-
-    std::optional<std::string> bindError(const std::string& endpoint) const
-    {
-        const std::string text = "bind error " + endpoint;
-        for (const auto& line: readLogLines(m_path.string()))
-        {
-            if (line.find(text) != std::string::npos)
-                return line;
-        }
-        return std::nullopt;
-    }
-
-private:
-    fs::path m_path;
-};
-
-// True once the relay has bound both endpoints and the agents have had time to connect; else
-// says why not.
-bool waitForRelay(AppliancePublisher& publisher, const PluginLog& log, int port)
-{
-    bool subscribed = false;
-    for (const auto deadline = Clock::now() + kRelayTimeout; !subscribed && Clock::now() < deadline;)
-    {
-        subscribed = publisher.waitForSubscriber(kRelayCheckInterval);
-        if (const auto error = log.bindError(ingestEndpoint(port)))
-        {
-            report("the engine cannot listen on port " + std::to_string(port) + ": " + *error);
-            report("another program holds the port; choose another one with --port N");
-            return false;
-        }
-    }
-    if (!subscribed)
-    {
-        report("the engine's relay did not subscribe at " + localIngestEndpoint(port) + " within "
-            + std::to_string(std::chrono::seconds(kRelayTimeout).count()) + " s; see the log");
-        return false;
-    }
-    std::this_thread::sleep_for(kSubscribersSettle);
-    if (const auto error = log.bindError(kLoopbackEndpoint))
-    {
-        report(std::string("the engine cannot listen on ") + kLoopbackEndpoint + ": " + *error);
-        report(error->find(kAddressInUse) != std::string::npos
-            ? "another engine holds port 788 (another korvalith host or demo, or the server): stop it first"
-            : "port 788 needs root, or allow unprivileged ports from 788 on: "
-              "sudo sysctl net.ipv4.ip_unprivileged_port_start=788");
-        return false;
-    }
-    return true;
-}
-
-void replay(AppliancePublisher& publisher, const std::vector<JsonLine>& messages)
-{
-    const auto gap = std::min<Clock::duration>(kMessageGap,
-        std::chrono::duration_cast<Clock::duration>(kMaxReplay) / std::max<std::size_t>(messages.size(), 1));
-    for (const auto& message: messages)
-    {
-        publisher.send(message.text);
-        std::this_thread::sleep_for(gap);
-    }
-}
-
 void waitUntilQuiet(const DemoOutput& output)
 {
     const auto start = Clock::now();
@@ -270,20 +149,20 @@ DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, con
         [&output](const std::string& deviceId, const auto& packet) { output.packet(deviceId, packet); }, report);
     if (!host.createEngine() || !host.setEngineSettings({{sample::kServicePortSetting, std::to_string(options.port)}}))
         return run;
-    for (const auto& cameraId: kCameraIds)
+    for (const auto& cameraId: kSampleCameraIds)
     {
-        if (!host.addDevice(cameraId, kShowEverything))
+        if (!host.addDevice(cameraId, kShowEverySetting))
             return run;
     }
-    run.names = typeNamesOf(host, kCameraIds.front());
+    run.names = typeNamesOf(host, kSampleCameraIds.front());
     output.setTypeNames(run.names);
     host.startVideoFrames(kFrameInterval, wallClockUs(), /*running*/ true);
 
-    std::cout << "Plugin loaded with cameras " << cameraLabel(kCameraIds[0]) << " and " << cameraLabel(kCameraIds[1])
+    std::cout << "Plugin loaded with cameras " << cameraLabel(kSampleCameraIds[0]) << " and " << cameraLabel(kSampleCameraIds[1])
               << "; the engine listens on port " << options.port << " in 5 s (log: " << logPath.string() << ")\n"
               << std::flush;
     AppliancePublisher publisher(localIngestEndpoint(options.port));
-    if (!waitForRelay(publisher, PluginLog(logPath), options.port))
+    if (!waitForRelay(publisher, logPath, options.port, report))
         return run;
     std::cout << "Replaying " << messages.size() << " sample messages from " << options.samplesDirectory << "\n\n"
               << std::flush;
@@ -296,7 +175,7 @@ DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, con
 
 DemoSummary summarise(const DemoRun& run, const std::vector<JsonLine>& messages)
 {
-    DemoSummary summary(kCameraIds, run.names);
+    DemoSummary summary(kSampleCameraIds, run.names);
     for (const auto& message: messages)
         summary.messageSent(message.text);
     for (const auto& packet: run.packets)

@@ -123,7 +123,7 @@ void DemoSummary::print(std::ostream& out, const std::vector<Loss>& losses, cons
     rows.insert(rows.end(), packetRows.begin(), packetRows.end());
     CountsByColumn lossCounts;
     for (const auto& loss: losses)
-        ++lossCounts[loss.source];
+        lossCounts[loss.source] += loss.count();
     rows.push_back({"losses", lossCounts});
 
     out << "\nSummary\n" << std::left << std::setw(kLabelWidth) << "";
@@ -148,7 +148,12 @@ void DemoSummary::print(std::ostream& out, const std::vector<Loss>& losses, cons
     }
     out << "\nLosses, from the plugin's \" exception: \" lines in " << logPath << ":\n";
     for (const auto& loss: losses)
-        out << "  " << loss.source << "  lost the " << loss.lost() << ": " << loss.operation << ": " << loss.reason << '\n';
+    {
+        if (loss.linesLeftOut != 0)
+            out << "  " << loss.source << "  lost " << loss.linesLeftOut << " more, whose \" exception: \" lines were left out\n";
+        else
+            out << "  " << loss.source << "  lost the " << loss.lost() << ": " << loss.operation << ": " << loss.reason << '\n';
+    }
     out << std::flush;
 }
 

@@ -1,11 +1,16 @@
 #include "log_losses.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
+
+#include <device_agent/exception_line_limit.h>
 
 namespace korvalith::tool {
 
 namespace {
+
+using nx::vms_server_plugins::analytics::sample::kLeftOutExceptionLinesLabel;
 
 constexpr std::string_view kExceptionLabel = " exception: ";
 constexpr std::string_view kPrefixEnd = "] ";
@@ -39,6 +44,14 @@ std::string sourceOf(std::string_view prefix)
     return std::string(prefix);
 }
 
+// The count of a left-out line, or 0 when the text is no count.
+std::size_t leftOutCount(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<std::size_t>(std::strtoull(text.c_str(), nullptr, 10));
+}
+
 } // namespace
 
 std::string Loss::lost() const
@@ -56,16 +69,24 @@ std::vector<Loss> lossesInLog(const std::vector<std::string>& lines)
     std::vector<Loss> losses;
     for (const std::string& line: lines)
     {
-        const auto label = line.find(kExceptionLabel);
         const auto prefixEnd = line.find(kPrefixEnd);
-        if (label == std::string::npos || prefixEnd == std::string::npos || prefixEnd > label)
+        if (prefixEnd == std::string::npos)
             continue;
         const auto operationBegin = prefixEnd + kPrefixEnd.size();
-        losses.push_back({
-            sourceOf(std::string_view(line).substr(0, prefixEnd)),
-            line.substr(operationBegin, label - operationBegin),
-            line.substr(label + kExceptionLabel.size()),
-        });
+        const auto source = [&] { return sourceOf(std::string_view(line).substr(0, prefixEnd)); };
+        const auto operationUpTo = [&](std::size_t end) { return line.substr(operationBegin, end - operationBegin); };
+
+        const auto label = line.find(kExceptionLabel);
+        if (label != std::string::npos && prefixEnd < label)
+        {
+            losses.push_back({source(), operationUpTo(label), line.substr(label + kExceptionLabel.size())});
+            continue;
+        }
+        const auto leftOut = line.find(kLeftOutExceptionLinesLabel);
+        if (leftOut == std::string::npos || prefixEnd > leftOut)
+            continue;
+        if (const auto count = leftOutCount(line.substr(leftOut + kLeftOutExceptionLinesLabel.size())))
+            losses.push_back({source(), operationUpTo(leftOut), "", count});
     }
     return losses;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,17 @@ namespace korvalith::tool {
 
 // One packet, or the rest of a message, that the plugin could not hand over, as its log tells:
 // every translating step that fails writes one line "<prefix><operation> exception: <reason>".
+// A camera writes a bounded number of those a second; the line "<prefix><operation> exception
+// lines left out: <count>" stands for the others, as one entry with that count.
 struct Loss
 {
     std::string source; //< "6A5B4C3D" for a device agent (its label), "engine" or the line's prefix
     std::string operation;
     std::string reason;
+    std::size_t linesLeftOut = 0; //< for the line that stands for lines left out: their count
+
+    // How many losses the entry stands for.
+    std::size_t count() const { return linesLeftOut == 0 ? 1 : linesLeftOut; }
 
     // What the failed operation did not deliver, in words.
     std::string lost() const;

@@ -10,6 +10,9 @@
 #include "manifests_command.h"
 #include "send_command.h"
 #include "tap_command.h"
+#if defined(KORVALITH_VIEW)
+    #include "view_command.h"
+#endif
 
 namespace {
 
@@ -23,6 +26,9 @@ constexpr AddCommand kCommands[] = {
     korvalith::tool::addManifestsCommand,
     korvalith::tool::addSendCommand,
     korvalith::tool::addTapCommand,
+#if defined(KORVALITH_VIEW)
+    korvalith::tool::addViewCommand,
+#endif
 };
 
 } // namespace

@@ -111,6 +111,11 @@ json itemsToJson(const Packet& packet, ItemToJson itemToJson)
 
 } // namespace
 
+std::string jsonLine(const json& packet)
+{
+    return packet.dump(-1, ' ', /*ensure_ascii*/ false, json::error_handler_t::replace);
+}
+
 json packetToJson(const std::string& deviceId, const IMetadataPacket* packet)
 {
     if (!packet)

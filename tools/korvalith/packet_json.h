@@ -18,4 +18,8 @@ namespace korvalith::tool {
 // "packet":"other" and no items. Throws std::invalid_argument for a null packet.
 nlohmann::json packetToJson(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket* packet);
 
+// The one line of JSON that `korvalith host` prints for a packet: no line break inside, and the
+// bytes of a text that is not UTF-8 replaced, so that every line reads back.
+std::string jsonLine(const nlohmann::json& packet);
+
 } // namespace korvalith::tool

@@ -40,6 +40,26 @@ void report(const std::string& text)
     std::cerr << "korvalith tap: " << text << std::endl;
 }
 
+// The bytes of a frame on one line: a line feed becomes \n, a carriage return \r, and the
+// backslash itself \\, so that every printed line reads back as exactly one frame.
+std::string escapedLine(const char* data, std::size_t size)
+{
+    std::string line;
+    line.reserve(size + 1);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        switch (data[i])
+        {
+            case '\n': line += "\\n"; break;
+            case '\r': line += "\\r"; break;
+            case '\\': line += "\\\\"; break;
+            default: line += data[i];
+        }
+    }
+    line += '\n';
+    return line;
+}
+
 // Prints every frame of one message as a line of its own.
 void printMessage(zmq::socket_t& socket)
 {
@@ -48,8 +68,7 @@ void printMessage(zmq::socket_t& socket)
     {
         if (!socket.recv(frame, zmq::recv_flags::dontwait))
             return;
-        std::cout.write(frame.data<char>(), static_cast<std::streamsize>(frame.size()));
-        std::cout << '\n' << std::flush;
+        std::cout << escapedLine(frame.data<char>(), frame.size()) << std::flush;
     } while (frame.more());
 }
 
@@ -142,6 +161,8 @@ void addTapCommand(CLI::App& app)
     auto* command = app.add_subcommand("tap",
         "Print the messages that the engine republishes for its device agents, one per line.");
     command->footer(
+        "Each message (each frame of a multi-part one) is printed on exactly one line: a line feed in\n"
+        "it is shown as \\n, a carriage return as \\r, a backslash as \\\\; every other byte as it came.\n"
         "Runs until --count messages have arrived, --duration has passed, or SIGINT/SIGTERM.\n"
         "Exit status: 0; 1 if --count was given and fewer messages arrived; 2 bad arguments.\n");
     command->add_option("--from", options->from, "Loopback endpoint to connect to")

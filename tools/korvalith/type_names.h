@@ -20,6 +20,9 @@ public:
     // The declared name, or the id itself for a type the manifest does not declare.
     std::string nameOf(const std::string& typeId) const;
 
+    // Every declared name by its type id.
+    const std::map<std::string, std::string>& all() const { return m_names; }
+
 private:
     std::map<std::string, std::string> m_names;
 };

@@ -22,6 +22,14 @@ std::string messageFor(const std::string& deviceId, const nlohmann::ordered_json
     return message.dump();
 }
 
+std::string eventFor(const std::string& deviceId, const std::string& caption)
+{
+    using nlohmann::ordered_json;
+    const ordered_json man = {{"tid", 1}, {"class", "man"}, {"bbox", {{"x0", 0}, {"y0", 0}, {"x1", 1}, {"y1", 1}}}};
+    return messageFor(deviceId, {{"caption", caption}, {"description", "d"},
+        {"event", {{"trigger_type", "Alarm In"}, {"object_list", ordered_json::array({man})}}}});
+}
+
 std::string subscriptionPrefix(const std::string& deviceId)
 {
     return "{\"src_uuid\":\"" + sourceId(deviceId) + "\"";

@@ -17,6 +17,10 @@ std::string sourceId(const std::string& deviceId);
 // then the given members in their order.
 std::string messageFor(const std::string& deviceId, const nlohmann::ordered_json& members);
 
+// An "Alarm In" event message of this camera with this caption, naming one object (a man over the
+// whole frame): one event packet and one object packet.
+std::string eventFor(const std::string& deviceId, const std::string& caption);
+
 // The bytes a device agent subscribes with; sent alone it is a message cut off after the id.
 std::string subscriptionPrefix(const std::string& deviceId);
 

@@ -12,6 +12,7 @@ LineReader::LineReader(int fd): m_thread([this, fd] { read(fd); })
 
 LineReader::~LineReader()
 {
+    release();
     m_thread.join();
 }
 
@@ -21,6 +22,10 @@ void LineReader::read(int fd)
     char buffer[4096];
     for (;;)
     {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_held; });
+        }
         const ssize_t count = ::read(fd, buffer, sizeof(buffer));
         if (count < 0 && errno == EINTR)
             continue;
@@ -86,6 +91,19 @@ std::vector<std::string> LineReader::lines() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_lines;
+}
+
+void LineReader::hold()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held = true;
+}
+
+void LineReader::release()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held = false;
+    m_changed.notify_all();
 }
 
 bool LineReader::ended() const

@@ -36,6 +36,11 @@ public:
 
     bool ended() const;
 
+    // Stops reading after the read under way, as a reader that does not keep up does: the
+    // writer's pipe fills up. release() reads on; the destructor releases.
+    void hold();
+    void release();
+
 private:
     void read(int fd);
 
@@ -44,6 +49,7 @@ private:
     std::vector<std::string> m_lines;
     std::size_t m_taken = 0;
     bool m_ended = false;
+    bool m_held = false;
     std::thread m_thread;
 };
 

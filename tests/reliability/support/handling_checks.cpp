@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <nlohmann/json.hpp>
 #include <nx/sdk/analytics/i_event_metadata_packet.h>
 #include <nx/sdk/analytics/i_object_metadata_packet.h>
 
@@ -15,6 +16,22 @@ using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
 constexpr const char* kDumpLabel = " recv_msg: ";
+
+// A line other than the dump: an error's own words and a bounded piece of the message.
+constexpr std::size_t kMaxLineBytes = 2048;
+
+bool isUtf8(const std::string& text)
+{
+    try
+    {
+        (void) nlohmann::json(text).dump();
+        return true;
+    }
+    catch (const nlohmann::json::type_error&)
+    {
+        return false;
+    }
+}
 
 bool isText(const char* text)
 {
@@ -68,8 +85,14 @@ std::vector<std::string> handlingProblems(const RecordingTranslationContext& con
     }
     for (const std::string& line: context.lines)
     {
-        if (line.find('\n') != std::string::npos && line.find(kDumpLabel) == std::string::npos)
+        if (line.find(kDumpLabel) != std::string::npos)
+            continue;
+        if (line.find('\n') != std::string::npos)
             problems.push_back("a line that goes on over further lines: " + line.substr(0, 200));
+        if (line.size() > kMaxLineBytes)
+            problems.push_back("a line of " + std::to_string(line.size()) + " bytes: " + line.substr(0, 200));
+        if (!isUtf8(line))
+            problems.push_back("a line that is not valid UTF-8");
     }
     return problems;
 }

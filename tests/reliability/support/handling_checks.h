@@ -26,7 +26,8 @@ void handleInput(const std::string& input, RecordingTranslationContext& context)
 /**
  * What the server and the log would suffer from after the handling of messages, besides what
  * the sanitizers see: a packet without the video time, an item or attribute without its texts, a
- * log line that goes on over further lines without being a debug dump. Empty when all is well.
+ * log line other than the debug dump that goes on over further lines, is longer than an error's
+ * words and a bounded quote, or is not valid UTF-8. Empty when all is well.
  */
 std::vector<std::string> handlingProblems(const RecordingTranslationContext& context);
 

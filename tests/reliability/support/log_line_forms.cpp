@@ -59,6 +59,7 @@ const std::vector<Form>& forms()
             + kZeromqError, false},
         {kDevice + "(threadFuncZeromqProcess|generateEventMetadataPacket|generateObjectMetadataPacket"
             "|generateObjectMetadataPacket_only) exception: " + kAnyText, true},
+        {kDevice + "threadFuncZeromqProcess exception lines left out: [1-9][0-9]*", false},
     };
     return table;
 }

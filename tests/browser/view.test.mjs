@@ -1,0 +1,259 @@
+// `korvalith view` with the sample traffic, seen in a real browser: what the page shows is checked
+// against the packets of the tool's own event stream, the plugin's manifest and the samples.
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, describe, it} from 'node:test';
+
+import {
+  CAR_PARK, ENTRANCE, ViewTool, launchBrowser, metaMessage, plugin, samplesDir, tool,
+} from './view_tool.mjs';
+
+const WAIT_MS = 20000;
+
+// The readable names of the device agent manifest, as `korvalith manifests` prints it.
+const manifestNames = () => {
+  const workDir = mkdtempSync(join(tmpdir(), 'korvalith-manifests-'));
+  const result = spawnSync(tool(), ['manifests', '--plugin', plugin(), '--work-dir', workDir], {encoding: 'utf8'});
+  rmSync(workDir, {recursive: true, force: true});
+  assert.equal(result.status, 0, result.stderr);
+  const manifest = JSON.parse(result.stdout).deviceAgent;
+  return new Map([...manifest.eventTypes, ...manifest.objectTypes].map((type) => [type.id, type.name]));
+};
+
+// Every server-sent event of the page's stream, read beside the browser.
+const readStream = async (url, messages, signal) => {
+  const response = await fetch(new URL('/events', url), {signal});
+  const decoder = new TextDecoder();
+  let buffer = '';
+  for await (const chunk of response.body) {
+    buffer += decoder.decode(chunk, {stream: true});
+    for (let end = buffer.indexOf('\n\n'); end >= 0; end = buffer.indexOf('\n\n')) {
+      const message = {};
+      for (const line of buffer.slice(0, end).split('\n')) {
+        const colon = line.indexOf(': ');
+        if (colon > 0) message[line.slice(0, colon)] = line.slice(colon + 2);
+      }
+      buffer = buffer.slice(end + 2);
+      if (message.event) messages.push(message);
+    }
+  }
+};
+
+const waitUntil = async (what, condition, timeoutMs = WAIT_MS) => {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+};
+
+const camera = (page, deviceId) => page.locator(`section.camera[data-device="${deviceId}"]`);
+const eventTexts = (page, deviceId) => camera(page, deviceId).locator('.events li').allTextContents();
+
+// The colour of one pixel of a camera's canvas, as "#rrggbb".
+const pixel = (page, deviceId, x, y) => page.evaluate(({deviceId, x, y}) => {
+  const canvas = document.querySelector(`section.camera[data-device="${deviceId}"] canvas`);
+  const [r, g, b] = canvas.getContext('2d').getImageData(Math.round(x), Math.round(y), 1, 1).data;
+  return '#' + [r, g, b].map((value) => value.toString(16).padStart(2, '0')).join('');
+}, {deviceId, x, y});
+
+const drawnTrack = (page, deviceId, trackDigits) => page.evaluate(({deviceId, trackDigits}) =>
+  window.korvalithView.drawn(deviceId).find((box) => box.label.split(' ')[1] === trackDigits), {deviceId, trackDigits});
+
+describe('korvalith view in a browser', () => {
+  let names;
+  let view;
+  let url;
+  let browser;
+  let page;
+  const stream = [];
+  const pageErrors = [];
+  const streamStop = new AbortController();
+
+  // Each in a browser context of its own, as a browser holds only six connections to one address
+  // for all its tabs, and every open page keeps one.
+  const openPage = async () => {
+    const opened = await (await browser.newContext({viewport: {width: 1400, height: 1300}})).newPage();
+    opened.on('pageerror', (error) => pageErrors.push(`page error: ${error.message}`));
+    opened.on('console', (message) => {
+      // Less the browser's advice on the test's own reading of the canvas pixels.
+      if ((message.type() === 'error' || message.type() === 'warning')
+        && !message.text().startsWith('Canvas2D: Multiple readback')) pageErrors.push(`console: ${message.text()}`);
+    });
+    opened.on('dialog', (dialog) => {
+      pageErrors.push(`dialog: ${dialog.message()}`);
+      dialog.dismiss();
+    });
+    await opened.goto(url);
+    return opened;
+  };
+
+  before(async () => {
+    names = manifestNames();
+    view = new ViewTool(['--listen', '127.0.0.1:0', '--samples', samplesDir()]);
+    url = await view.url();
+    readStream(url, stream, streamStop.signal).catch(() => {});
+    browser = await launchBrowser();
+    page = await openPage();
+    await view.waitFor(/replayed \d+ sample messages/, 'the end of the replay');
+  });
+
+  after(async () => {
+    streamStop.abort();
+    await browser?.close();
+    if (view) assert.equal(await view.stop(), 0, view.stderr.text);
+  });
+
+  it('shows both sample cameras with their events, newest first, under the manifest names', async () => {
+    for (const deviceId of [ENTRANCE, CAR_PARK]) {
+      const events = stream.filter((message) => message.event === 'packet')
+        .map((message) => JSON.parse(message.data))
+        .filter((packet) => packet.device === deviceId && packet.packet === 'event');
+      assert.ok(events.length > 3, `the samples give ${deviceId} several events`);
+      const expected = events.reverse().map((packet) => packet.items[0])
+        .map((event) => [names.get(event.typeId), `"${event.caption}"`, event.description]);
+      await waitUntil(`${deviceId}'s events`, async () => (await eventTexts(page, deviceId)).length === expected.length);
+      const shown = await eventTexts(page, deviceId);
+      shown.forEach((text, i) => {
+        assert.match(text, /^\d\d:\d\d:\d\d\.\d\d\d /, 'the packet time in milliseconds');
+        for (const part of expected[i]) assert.ok(text.includes(part), `event ${i}: "${text}" has "${part}"`);
+      });
+    }
+    // The counter's value goes with its event, and the counter object is shown as its value.
+    const counted = (await eventTexts(page, CAR_PARK)).find((text) => text.includes('Counter'));
+    assert.match(counted, /count 42$/);
+    assert.equal(await camera(page, CAR_PARK).locator('.counter').textContent(), 'Barrier north: 42');
+    assert.ok(!(await page.evaluate((id) => window.korvalithView.drawn(id), CAR_PARK))
+      .some((box) => box.typeId.endsWith('obj_counter')), 'no box for the counter');
+  });
+
+  it('lists the losses of samples/losses.jsonl with their reasons', async () => {
+    const expected = readFileSync(join(samplesDir(), 'losses.jsonl'), 'utf8').split('\n')
+      .filter((line) => line.startsWith('# expect: ') && line.includes(' exception: '))
+      .map((line) => line.slice('# expect: '.length).split(' exception: '));
+    assert.ok(expected.length > 5);
+    await waitUntil('every loss', async () => (await page.locator('#loss-list li').count()) >= expected.length);
+    const shown = await page.locator('#loss-list li').allTextContents();
+    for (const [operation, reason] of expected) {
+      assert.ok(shown.some((text) => text.includes(` lost in ${operation}: ${reason}`)),
+        `a loss of ${operation}: ${reason}`);
+    }
+    assert.match(await page.locator('#engine-endpoints').textContent(), /listens on tcp:\/\/\*:9011/);
+  });
+
+  it('leaves a screenshot of the sample traffic', async () => {
+    const path = process.env.KORVALITH_SCREENSHOT;
+    if (path) await page.screenshot({path, fullPage: true});
+  });
+
+  it('draws a box where an object packet puts it, in the colour of its type', async () => {
+    // Track 901 is 0x385: the last digits of its track id.
+    view.send([metaMessage(ENTRANCE, 901, 'car', [0.1, 0.5, 0.3, 0.8])]);
+    const box = await waitUntil('the car', () => drawnTrack(page, ENTRANCE, '0385'));
+    assert.equal(box.label, 'car 0385');
+    assert.deepEqual([box.x, box.y, box.w, box.h].map(Math.round), [64, 180, 128, 108]);
+    const colour = await page.evaluate(() => window.korvalithView.colourOf('korvalith.plugin.obj_car'));
+    // Its left and bottom edges, and not the inside nor the frame beside it.
+    assert.equal(await pixel(page, ENTRANCE, 64, 234), colour);
+    assert.equal(await pixel(page, ENTRANCE, 128, 288), colour);
+    assert.notEqual(await pixel(page, ENTRANCE, 128, 234), colour);
+    assert.notEqual(await pixel(page, ENTRANCE, 40, 234), colour);
+  });
+
+  it('moves a track\'s box and keeps its label across packets', async () => {
+    view.send([metaMessage(ENTRANCE, 902, 'person', [0.5, 0.2, 0.6, 0.6])]);
+    const first = await waitUntil('the person', () => drawnTrack(page, ENTRANCE, '0386'));
+    view.send([metaMessage(ENTRANCE, 902, 'person', [0.7, 0.3, 0.8, 0.7])]);
+    const moved = await waitUntil('the person moved',
+      async () => { const box = await drawnTrack(page, ENTRANCE, '0386'); return box && box.x !== first.x && box; });
+    assert.equal(moved.label, first.label);
+    assert.equal(moved.trackId, first.trackId);
+    assert.deepEqual([moved.x, moved.y].map(Math.round), [448, 108]);
+    // The trail from the old centre to the new one: white, fading, halfway between them.
+    const trailPixel = await pixel(page, ENTRANCE, (352 + 480) / 2, (144 + 180) / 2);
+    assert.notEqual(trailPixel, '#20242c');
+  });
+
+  it('shows a hostile caption as text and runs nothing of it', async () => {
+    const hostile = '<img src=x onerror="window.pwned=1"></script><script>window.pwned=2</script>';
+    const sample = readFileSync(join(samplesDir(), 'entrance.jsonl'), 'utf8').split('\n')
+      .find((line) => line.includes('"trigger_type":"Counter"'));
+    const message = JSON.parse(sample);
+    message.caption = hostile;
+    message.description = '<b>bold</b>';
+    view.send([message]);
+    await waitUntil('the hostile event', async () => (await eventTexts(page, ENTRANCE))[0]?.includes(hostile));
+    const newest = camera(page, ENTRANCE).locator('.events li').first();
+    assert.ok((await newest.textContent()).includes('<b>bold</b>'));
+    assert.equal(await page.locator('section.camera img, section.camera script, section.camera b').count(), 0);
+    assert.equal(await camera(page, ENTRANCE).locator('.counter').textContent(), `${hostile}: 17`);
+    assert.equal(await page.evaluate(() => window.pwned), undefined);
+  });
+
+  it('gives a page opened late the current state', async () => {
+    const late = await openPage();
+    for (const deviceId of [ENTRANCE, CAR_PARK]) {
+      await waitUntil('the late page\'s events', async () =>
+        (await eventTexts(late, deviceId)).length === (await eventTexts(page, deviceId)).length);
+      assert.deepEqual(await eventTexts(late, deviceId), await eventTexts(page, deviceId));
+      const boxes = (target) => target.evaluate((id) => window.korvalithView.drawn(id), deviceId);
+      await waitUntil('the late page\'s boxes', async () => (await boxes(late)).length > 0);
+      assert.deepEqual(await boxes(late), await boxes(page));
+    }
+    assert.deepEqual(await late.locator('#loss-list li').allTextContents(),
+      await page.locator('#loss-list li').allTextContents());
+    assert.equal(await late.locator('#engine-endpoints').textContent(),
+      await page.locator('#engine-endpoints').textContent());
+    await late.context().close();
+  });
+
+  it('serves eight pages at once, each with every packet, and measures the handler-to-box time', async () => {
+    const pages = await Promise.all(Array.from({length: 8}, () => openPage()));
+    await Promise.all(pages.map((opened) => waitUntil('a page\'s state', () =>
+      opened.locator('section.camera').count().then((count) => count === 2))));
+    const messages = Array.from({length: 100}, (_, i) =>
+      metaMessage(CAR_PARK, 1000 + i, 'car', [0.01 * (i % 50), 0.1, 0.01 * (i % 50) + 0.2, 0.4]));
+    view.send(messages);
+    // Track 1099 is 0x44B.
+    for (const opened of [page, ...pages])
+      await waitUntil('the last car on every page', () => drawnTrack(opened, CAR_PARK, '044B'));
+    for (const opened of pages) {
+      assert.ok(await opened.locator('#dropped').isHidden(), 'no page fell behind');
+      await opened.context().close();
+    }
+    const latencies = await page.evaluate(() => window.korvalithView.latencies());
+    assert.ok(latencies.length >= 100);
+    const sorted = [...latencies].sort((a, b) => a - b);
+    const p50 = sorted[Math.floor(sorted.length / 2)];
+    console.log(`handler to box on the page: p50 ${p50.toFixed(1)} ms, p90 ${
+      sorted[Math.floor(sorted.length * 0.9)].toFixed(1)} ms over ${sorted.length} packets`);
+    assert.ok(p50 < 1000, `p50 ${p50} ms`);
+  });
+
+  it('had no page error', () => {
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it('refuses a port that the running view holds, with a clear error', async () => {
+    const port = new URL(url).port;
+    const second = new ViewTool(['--listen', `127.0.0.1:${port}`]);
+    assert.equal(await second.exited, 1);
+    assert.match(second.stderr.text, new RegExp(`cannot listen on 127\\.0\\.0\\.1:${port}: another program listens there`));
+    await second.stop();
+  });
+});
+
+describe('korvalith view options', () => {
+  it('refuses a listen address without a port', async () => {
+    const view = new ViewTool(['--listen', '127.0.0.1']);
+    assert.equal(await view.exited, 2);
+    assert.match(view.stderr.text, /'127\.0\.0\.1' is not ADDR:PORT/);
+    await view.stop();
+  });
+});
+

@@ -1,0 +1,156 @@
+// The host's standard output when its reader does not keep up: the plugin is never held up by it,
+// the host stays responsive, and what a stuck reader costs is counted; a reader that keeps up
+// loses nothing.
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "appliance_messages.h"
+#include "korvalith_runs.h"
+
+namespace korvalith::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ::testing::ContainsRegex;
+using ::testing::ElementsAreArray;
+using ::testing::Optional;
+
+// The plugin takes one to two seconds to release its agent and engine (each sees the stop request
+// within one poll of 1 s); the packets that a stuck reader leaves queued add at most a quarter
+// second to that.
+constexpr auto kStopBound = 3s;
+
+std::vector<std::string> captions(const std::string& prefix, std::size_t count)
+{
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < count; ++i)
+        result.push_back(prefix + std::to_string(i));
+    return result;
+}
+
+// `korvalith send --rate R` of one event of camera A per caption; its exit status.
+int sendEvents(int port, const std::vector<std::string>& eventCaptions, const std::string& rate,
+    const std::filesystem::path& directory)
+{
+    const auto file = directory / ("events_" + eventCaptions.front() + ".jsonl");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const auto& caption: eventCaptions)
+            out << eventFor(kCameraA, caption) << "\n";
+    }
+    ChildProcess send({kToolPath, "send", "--to", "tcp://127.0.0.1:" + std::to_string(port), "--rate", rate,
+        file.string()});
+    return send.wait(60s).value_or(-1);
+}
+
+// The captions of the event packets printed until `count` have come, or the timeout.
+std::vector<std::string> eventCaptions(HostRun& host, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::vector<std::string> result;
+    for (const auto deadline = Clock::now() + timeout; result.size() < count && Clock::now() < deadline;)
+    {
+        const auto packet = host.nextPacket(100ms);
+        if (packet && packet->value("packet", std::string()) == "event")
+            result.push_back(packet->at("items").at(0).value("caption", std::string()));
+    }
+    return result;
+}
+
+struct StopWay
+{
+    const char* name;
+    int signal; //< 0: the quit command
+    const char* confirmation;
+    // Standard error stuck as well, and filled with the refusals of many bad commands.
+    bool errorsUnread = false;
+};
+
+void PrintTo(const StopWay& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class HostWithStuckReader: public testing::TestWithParam<StopWay>
+{
+};
+
+TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPackets)
+{
+    const int port = freeTcpPort();
+    HostRun host({"--port", std::to_string(port), "--device", kCameraA, "--set", "enableMetadata=true"});
+    host.process().out().hold();
+    ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
+    ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
+
+    // Far more packets than the pipe and the host's queue hold together.
+    ASSERT_EQ(sendEvents(port, captions("e", 8000), "10000/s", host.workDirectory()), 0);
+    EXPECT_TRUE(host.process().err().waitFor(
+        [](const std::string& line) { return line.find("standard output is not read: dropped ") != std::string::npos; },
+        5s))
+        << host.process().errText();
+    // Commands are still carried out.
+    EXPECT_TRUE(host.command("frames off", "frames off")) << host.process().errText();
+
+    if (GetParam().errorsUnread)
+    {
+        host.process().err().hold();
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(host.process().writeLine("no-such-command " + std::string(200, 'x')));
+    }
+    const auto stopStart = Clock::now();
+    if (GetParam().signal == 0)
+        host.process().writeLine("quit");
+    else
+        host.process().signal(GetParam().signal);
+    EXPECT_THAT(host.process().wait(kStopBound), Optional(0)) << host.process().errText();
+    EXPECT_LT(Clock::now() - stopStart, kStopBound);
+
+    if (GetParam().errorsUnread)
+        return; //< what it said is lost with the pipe
+    ASSERT_TRUE(host.process().err().waitForText("released the agents", 5s));
+    const auto err = host.process().errText();
+    EXPECT_THAT(err, ::testing::HasSubstr("korvalith host: " + std::string(GetParam().confirmation) + "\n"));
+    EXPECT_THAT(err, ContainsRegex("korvalith host: dropped [1-9][0-9]* packet\\(s\\) in all: standard output was not "
+                                   "read \\(the queue holds [0-9]+ packets\\)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByQuitAndSignals, HostWithStuckReader,
+    testing::Values(StopWay{"quit", 0, "quit"}, StopWay{"sigterm", SIGTERM, "stopping on a signal"},
+        StopWay{"sigint", SIGINT, "stopping on a signal"},
+        StopWay{"quitWithStandardErrorUnreadToo", 0, "quit", true}),
+    [](const testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
+
+TEST(HostOutput, aReaderThatFallsBehindByABurstAndKeepsUpThenGetsEveryPacketInOrder)
+{
+    const int port = freeTcpPort();
+    HostRun host({"--port", std::to_string(port), "--device", kCameraA, "--set", "enableMetadata=true"});
+    ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
+    ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
+
+    // A burst of two packets a message, far more than the pipe holds, while the reader rests.
+    host.process().out().hold();
+    const auto burst = captions("b", 3000);
+    ASSERT_EQ(sendEvents(port, burst, "10000/s", host.workDirectory()), 0);
+    host.process().out().release();
+    EXPECT_THAT(eventCaptions(host, burst.size(), 20s), ElementsAreArray(burst));
+
+    // Then more than the whole queue, to a reader that keeps up.
+    const auto steady = captions("s", 10000);
+    ASSERT_EQ(sendEvents(port, steady, "5000/s", host.workDirectory()), 0);
+    EXPECT_THAT(eventCaptions(host, steady.size(), 20s), ElementsAreArray(steady));
+
+    EXPECT_EQ(host.quit(), 0) << host.process().errText();
+    EXPECT_THAT(host.process().errText(), ::testing::Not(::testing::HasSubstr("dropped")));
+}
+
+} // namespace
+} // namespace korvalith::test
