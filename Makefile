@@ -1,5 +1,6 @@
 # The two commands of the README: `make demo` and `make test`.
 # Each installs the Debian packages it needs when they are missing, then builds in build/.
+# The installer runs once per build folder: a fresh folder (or `make clean`) runs it again.
 
 BUILD     ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -17,8 +18,13 @@ BROWSER_TESTS := tests/browser
 
 all: build
 
-deps:
+PACKAGES_STAMP := $(BUILD)/.packages-installed
+
+deps: $(PACKAGES_STAMP)
+
+$(PACKAGES_STAMP):
 	@./scripts/install-packages $(PACKAGES)
+	@mkdir -p $(@D) && touch $@
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null

@@ -2,14 +2,11 @@
 
 #include <nx/kit/debug.h>
 #include <nx/sdk/helpers/settings_response.h>
-#include <nx/sdk/helpers/uuid_helper.h>
+#include <protocol/zeromq_filter.h>
+#include <translation/loop_log_name.h>
 
 #include "device_agent_manifest.h"
-#include "loop_log_name.h"
-#include "setting_keys.h"
-#include "setting_parsers.h"
 #include "subscription_loop.h"
-#include "zeromq_filter.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -22,27 +19,20 @@ constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
 
 constexpr const char* kTimeCorrectionLabel = " m_timeCorrection:";
 
-/** A check box setting: its key, the label of its log line and the field that keeps it. */
+/** A check box setting: the label of its log line, its delivered value and the field that keeps it. */
 struct FlagSetting
 {
-    const char* key;
     const char* logLabel;
+    bool DeviceSettings::* value;
     std::atomic<std::int32_t> DeviceAgent::* field;
 };
 
-std::string newTrackBaseUuid()
-{
-    return UuidHelper::toStdString(UuidHelper::randomUuid(), UuidHelper::all);
-}
-
 } // namespace
 
-DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo):
+DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link):
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
-    m_counterTrackId(UuidHelper::randomUuid()),
-    m_trackBaseUuid(newTrackBaseUuid()),
-    m_trackCache(TrackCache::kCapacity),
-    m_zeromqFilter(makeZeromqFilter(deviceId()))
+    m_zeromqFilter(makeZeromqFilter(deviceId())),
+    m_link(std::move(link))
 {
     NX_PRINT_WITH_PREFIX(printPrefix()) << "DeviceAgent" << " m_zeromqFilter: " << m_zeromqFilter;
 
@@ -109,24 +99,24 @@ Result<const ISettingsResponse*> DeviceAgent::settingsReceived()
 {
     // In the order of their log lines.
     static const FlagSetting kFlagSettings[] = {
-        {setting_key::kEnableMetadata, " m_enableMetadata:", &DeviceAgent::m_enableMetadata},
-        {setting_key::kEnableDebugDump, " m_enableDebugDump:", &DeviceAgent::m_enableDebugDump},
-        {setting_key::kSkipNullFaceObject, " m_skipNullFaceObject:", &DeviceAgent::m_skipNullFaceObject},
-        {setting_key::kSkipNullPlateObject, " m_skipNullPlateObject:", &DeviceAgent::m_skipNullPlateObject},
-        {setting_key::kShowCounter, " m_showCounter:", &DeviceAgent::m_showCounter},
+        {" m_enableMetadata:", &DeviceSettings::enableMetadata, &DeviceAgent::m_enableMetadata},
+        {" m_enableDebugDump:", &DeviceSettings::enableDebugDump, &DeviceAgent::m_enableDebugDump},
+        {" m_skipNullFaceObject:", &DeviceSettings::skipNullFaceObject, &DeviceAgent::m_skipNullFaceObject},
+        {" m_skipNullPlateObject:", &DeviceSettings::skipNullPlateObject, &DeviceAgent::m_skipNullPlateObject},
+        {" m_showCounter:", &DeviceSettings::showCounter, &DeviceAgent::m_showCounter},
     };
 
     auto response = makePtr<SettingsResponse>();
+    const DeviceSettings settings = DeviceSettings::delivered(
+        [this](const char* key) { return settingValue(key); }, m_timeCorrection);
     for (const FlagSetting& setting: kFlagSettings)
     {
-        const std::int32_t value = parseFlag(settingValue(setting.key));
+        const std::int32_t value = settings.*setting.value ? 1 : 0;
         this->*setting.field = value;
         NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived" << setting.logLabel << value;
     }
 
-    // A text that is no whole integer keeps the correction in effect.
-    if (const auto timeCorrection = parseInt32Literal(settingValue(setting_key::kTimeCorrection)))
-        m_timeCorrection = *timeCorrection;
+    m_timeCorrection = settings.timeCorrectionMs;
     NX_PRINT_WITH_PREFIX(printPrefix())
         << "settingsReceived" << kTimeCorrectionLabel << m_timeCorrection.load();
 
@@ -137,7 +127,8 @@ void DeviceAgent::threadFuncZeromqProcess()
 {
     try
     {
-        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *this, [this] { renewTrackBaseUuid(); })
+        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *m_link, *this, CameraTracks::random(), *this,
+            *this)
             .run();
     }
     catch (...)
@@ -145,11 +136,6 @@ void DeviceAgent::threadFuncZeromqProcess()
         // Only building the loop can get here (out of memory); the thread must not take the
         // server down with it.
     }
-}
-
-void DeviceAgent::renewTrackBaseUuid()
-{
-    m_trackBaseUuid = newTrackBaseUuid();
 }
 
 void DeviceAgent::setFrameTimestamp(std::int64_t frameTimestampUs)

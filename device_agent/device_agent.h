@@ -2,15 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
-#include <nx/sdk/uuid.h>
-#include <translation/track_cache.h>
-#include <translation/translation_context.h>
+#include <protocol/device_settings.h>
+#include <translation/camera_readings.h>
 
 #include "exception_line_limit.h"
+#include "log_sink.h"
+#include "loopback_link.h"
+#include "packet_sink.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -19,16 +22,21 @@ namespace nx::vms_server_plugins::analytics::sample {
  * and video time, and owns the subscription thread that turns the camera's appliance messages
  * into metadata packets.
  *
- * It is the translations' context too: they read its settings and video time afresh at each use,
- * and push their packets through it.
+ * Its subscription loop reads its settings and video time afresh at each use, and hands it the
+ * packets and log lines of the camera's messages.
  */
 class DeviceAgent:
     public nx::sdk::analytics::ConsumingDeviceAgent,
-    public TranslationContext
+    public CameraReadings,
+    public PacketSink,
+    public LogSink
 {
 public:
-    /** Starts the subscription thread; throws std::system_error if it cannot. */
-    explicit DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo);
+    /**
+     * Starts the subscription thread, whose socket lives in the link's context and connects once
+     * the link's engine holds the loopback endpoint; throws std::system_error if it cannot.
+     */
+    DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link);
 
     /** Stops and joins the subscription thread: within about a second plus the message in hand. */
     ~DeviceAgent() override;
@@ -44,13 +52,6 @@ public:
     bool skipNullPlateObject() const override { return m_skipNullPlateObject != 0; }
     bool showCounter() const override { return m_showCounter != 0; }
     bool enableDebugDump() const override { return m_enableDebugDump != 0; }
-    const nx::sdk::Uuid& counterTrackId() const override { return m_counterTrackId; }
-
-    /** Only for the subscription thread, the one thread that renews it. */
-    const std::string& trackBaseUuid() const override { return m_trackBaseUuid; }
-
-    /** Only for the subscription thread. */
-    TrackCache& trackCache() override { return m_trackCache; }
 
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
     void printLine(std::string_view text) override;
@@ -70,29 +71,27 @@ protected:
 
 private:
     void threadFuncZeromqProcess();
-    void renewTrackBaseUuid();
     void setFrameTimestamp(std::int64_t frameTimestampUs);
     void printLeftOutExceptionLines(std::size_t count);
 
 private:
     // The thread is declared last: it starts once everything else is built, and it is gone
     // before anything that it uses goes.
-    const nx::sdk::Uuid m_counterTrackId;
-    std::string m_trackBaseUuid;
     std::atomic<std::int64_t> m_frameTimestampUs{0};
-    TrackCache m_trackCache;
     ExceptionLineLimit m_exceptionLines;
     std::atomic<bool> m_stopRequested{false};
 
     // Until the server delivers settings; each delivery replaces all six.
-    std::atomic<std::int32_t> m_enableMetadata{1};
-    std::atomic<std::int32_t> m_skipNullFaceObject{1};
-    std::atomic<std::int32_t> m_skipNullPlateObject{1};
-    std::atomic<std::int32_t> m_showCounter{0};
-    std::atomic<std::int32_t> m_enableDebugDump{0};
-    std::atomic<std::int32_t> m_timeCorrection{0}; //< Milliseconds.
+    static constexpr DeviceSettings kInitialSettings{};
+    std::atomic<std::int32_t> m_enableMetadata{kInitialSettings.enableMetadata};
+    std::atomic<std::int32_t> m_skipNullFaceObject{kInitialSettings.skipNullFaceObject};
+    std::atomic<std::int32_t> m_skipNullPlateObject{kInitialSettings.skipNullPlateObject};
+    std::atomic<std::int32_t> m_showCounter{kInitialSettings.showCounter};
+    std::atomic<std::int32_t> m_enableDebugDump{kInitialSettings.enableDebugDump};
+    std::atomic<std::int32_t> m_timeCorrection{kInitialSettings.timeCorrectionMs}; //< Milliseconds.
 
     const std::string m_zeromqFilter;
+    const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
     std::thread m_thread;
 };
 

@@ -1,5 +1,6 @@
 #include "subscription_loop.h"
 
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <thread>
@@ -7,8 +8,10 @@
 
 #include <zmq.hpp>
 
-#include "loop_log_name.h"
-#include "message_handling.h"
+#include <translation/loop_log_name.h>
+#include <translation/message_handling.h>
+
+#include "descriptor_headroom.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -28,6 +31,19 @@ constexpr int kLinger = 0;
  * a second once the endpoint is back.
  */
 constexpr int kReconnectIntervalMaxMs = 1000;
+
+/** How long an agent waits for its engine to hold the endpoint before it says so. */
+constexpr auto kEndpointWaitBeforeLine = 1s;
+
+constexpr const char* kWaitingLabel = " waiting for the engine to hold ";
+
+constexpr int kDescriptorsPerSubscription = 3;
+
+/**
+ * Descriptors left free beyond an agent's own: for the connections of agents that have just
+ * made their sockets (ZeroMQ connects them a moment later), the log and the rest of the process.
+ */
+constexpr int kDescriptorReserve = 16;
 
 /** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
 struct ZeromqFailure
@@ -54,14 +70,20 @@ auto zeromqStep(std::string_view step, Call&& call)
 SubscriptionLoop::SubscriptionLoop(
     std::string filter,
     const std::atomic<bool>& stopRequested,
-    TranslationContext& context,
-    RenewTrackBase renewTrackBase,
+    LoopbackLink& link,
+    const CameraReadings& readings,
+    CameraTracks tracks,
+    PacketSink& packets,
+    LogSink& log,
     SubscriptionOptions options)
     :
     m_filter(std::move(filter)),
     m_stopRequested(stopRequested),
-    m_context(context),
-    m_renewTrackBase(std::move(renewTrackBase)),
+    m_link(link),
+    m_readings(readings),
+    m_tracks(std::move(tracks)),
+    m_packets(packets),
+    m_log(log),
     m_options(std::move(options))
 {
 }
@@ -69,6 +91,7 @@ SubscriptionLoop::SubscriptionLoop(
 void SubscriptionLoop::run() noexcept
 {
     logLine(" start!!");
+    waitForEndpoint();
     while (!m_stopRequested)
     {
         try
@@ -88,7 +111,7 @@ void SubscriptionLoop::run() noexcept
     }
     try
     {
-        m_context.reportLeftOutExceptionLines(/*final*/ true);
+        m_log.reportLeftOutExceptionLines(/*final*/ true);
     }
     catch (...)
     {
@@ -99,16 +122,22 @@ void SubscriptionLoop::run() noexcept
 
 void SubscriptionLoop::subscribeAndServe()
 {
-    // Declared in this order, the socket is closed before its context is terminated, also when a
-    // failure leaves this function.
-    zmq::context_t context = zeromqStep(" context error", [] { return zmq::context_t(); });
+    // A socket takes a descriptor of its own, its connection one, and the engine's end of it a
+    // third: without room for all three and the reserve the agent waits, rather than leave a
+    // connection that cannot be made or accepted. Running out is an error like any other.
     zmq::socket_t socket = zeromqStep(" socket error",
-        [&] { return zmq::socket_t(context, zmq::socket_type::sub); });
+        [&]
+        {
+            if (!hasDescriptorHeadroom(kDescriptorsPerSubscription + kDescriptorReserve))
+                throw zmq::error_t(EMFILE);
+            return zmq::socket_t(m_link.context(), zmq::socket_type::sub);
+        });
     zeromqStep(" socket option error",
         [&]
         {
             socket.set(zmq::sockopt::linger, kLinger);
             socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
+            socket.set(zmq::sockopt::rcvhwm, kSubscriptionReceiveHighWaterMark);
         });
 
     // ZeroMQ connects in the background: the engine's endpoint need not be there yet.
@@ -121,7 +150,7 @@ void SubscriptionLoop::subscribeAndServe()
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
-    m_context.reportLeftOutExceptionLines(/*final*/ false);
+    m_log.reportLeftOutExceptionLines(/*final*/ false);
 
     zmq::message_t message;
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
@@ -136,18 +165,55 @@ void SubscriptionLoop::servePass(zmq::socket_t& socket)
 
     // Packets carry the time of the latest video frame: without one there is no time to give
     // them. Such a message is not the camera's activity either, so the idle count goes on.
-    if (m_context.frameTimestampUs() == 0)
+    if (m_readings.frameTimestampUs() == 0)
         return;
 
-    handleMessage(message.to_string_view(), m_context);
+    deliver(handleMessage(message.to_string_view(), m_readings, m_tracks));
     m_idlePollCount = 0;
+}
+
+void SubscriptionLoop::deliver(TranslationOutput output)
+{
+    try
+    {
+        for (const LogLine& line: output.lines)
+        {
+            if (line.kind == LogLine::Kind::exception)
+                m_log.printExceptionLine(line.text);
+            else
+                m_log.printLine(line.text);
+        }
+        for (auto& packet: output.packets)
+            m_packets.pushMetadataPacket(std::move(packet));
+    }
+    catch (const std::exception& e)
+    {
+        // Like a failure of the handling: the rest of the message is lost, the camera goes on.
+        logLine(" exception: ", e.what());
+    }
+}
+
+void SubscriptionLoop::waitForEndpoint()
+{
+    // The engine binds at once when it starts: only a wait beyond that is worth a line.
+    const auto lineDue = std::chrono::steady_clock::now() + kEndpointWaitBeforeLine;
+    bool logged = false;
+    while (!m_stopRequested && m_link.endpoint() != LoopbackLink::Endpoint::held)
+    {
+        if (!logged && std::chrono::steady_clock::now() >= lineDue)
+        {
+            logLine(kWaitingLabel, m_options.endpoint);
+            logged = true;
+        }
+        std::this_thread::sleep_for(kStopCheckInterval);
+    }
 }
 
 void SubscriptionLoop::countIdlePoll()
 {
     if (++m_idlePollCount < kIdlePollsBeforeNewTrackBase)
         return;
-    m_renewTrackBase();
+    m_tracks.renewTrackBase();
     m_idlePollCount = 0;
 }
 
@@ -165,7 +231,7 @@ void SubscriptionLoop::logLine(std::string_view label, std::string_view value) n
         std::string line(kLoopLogName);
         line += label;
         line += value;
-        m_context.printLine(line);
+        m_log.printLine(line);
     }
     catch (...)
     {

@@ -3,12 +3,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include <engine/relay_endpoints.h>
-#include <translation/translation_context.h>
+#include <protocol/endpoints.h>
+#include <translation/camera_readings.h>
+#include <translation/camera_tracks.h>
+#include <translation/translation_output.h>
+
+#include "log_sink.h"
+#include "packet_sink.h"
+
+#include "loopback_link.h"
 
 namespace zmq { class error_t; class socket_t; }
 
@@ -27,6 +33,12 @@ constexpr std::int32_t kIdlePollsBeforeNewTrackBase = 31;
 /** Pause before a subscription that ZeroMQ failed is set up again: a passing fault must not spin. */
 constexpr std::chrono::milliseconds kSubscriptionRestartDelay{1000};
 
+/**
+ * Messages that the agent's socket queues before ZeroMQ stops reading from the engine; with as
+ * many queued by the engine for the camera, a camera holds at most 256 of the largest messages.
+ */
+constexpr int kSubscriptionReceiveHighWaterMark = 128;
+
 /** Where the loop subscribes and how long one poll waits: the tests choose their own. */
 struct SubscriptionOptions
 {
@@ -36,27 +48,31 @@ struct SubscriptionOptions
 
 /**
  * The body of a device agent's subscription thread: takes the camera's messages from the engine's
- * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage().
+ * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage(),
+ * then writes the lines and pushes the packets that come back.
  *
- * Everything it shares with other threads is the stop flag and what the context reads; the idle
- * count is its own, so that one camera's traffic neither delays nor hastens another camera's new
- * track base.
+ * Its socket lives in the link's context, and connects only once the link says that the engine
+ * holds the endpoint; until then the loop waits, with one log line.
+ *
+ * Everything it shares with other threads is the stop flag and what the readings read; the
+ * camera's tracks and the idle count are its own, so that one camera's traffic neither delays nor
+ * hastens another camera's new track base.
  */
 class SubscriptionLoop
 {
 public:
-    /** Gives the camera a new track base; runs on the loop's thread. */
-    using RenewTrackBase = std::function<void()>;
-
     SubscriptionLoop(
         std::string filter,
         const std::atomic<bool>& stopRequested,
-        TranslationContext& context,
-        RenewTrackBase renewTrackBase,
+        LoopbackLink& link,
+        const CameraReadings& readings,
+        CameraTracks tracks,
+        PacketSink& packets,
+        LogSink& log,
         SubscriptionOptions options = {});
 
     /**
-     * Runs until the stop flag is seen, then closes the socket and its context. Never throws: a
+     * Runs until the stop flag is seen, then closes the socket. Never throws: a
      * ZeroMQ failure is logged as one line, and the subscription is set up again about a second
      * later.
      */
@@ -69,6 +85,11 @@ private:
     /** Handles at most one message; waits for one at most one poll timeout. */
     void servePass(zmq::socket_t& socket);
 
+    void deliver(TranslationOutput output);
+
+    /** Returns once the engine holds the endpoint or the stop flag is set. */
+    void waitForEndpoint();
+
     void countIdlePoll();
     void waitBeforeRestart() const;
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
@@ -79,8 +100,11 @@ private:
 private:
     const std::string m_filter;
     const std::atomic<bool>& m_stopRequested;
-    TranslationContext& m_context;
-    const RenewTrackBase m_renewTrackBase;
+    LoopbackLink& m_link;
+    const CameraReadings& m_readings;
+    CameraTracks m_tracks;
+    PacketSink& m_packets;
+    LogSink& m_log;
     const SubscriptionOptions m_options;
     std::int32_t m_idlePollCount = 0;
 };

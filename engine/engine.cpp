@@ -17,14 +17,10 @@ namespace nx::vms_server_plugins::analytics::sample {
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
-namespace {
-
-
-} // namespace
-
 Engine::Engine():
     nx::sdk::analytics::Engine(/*enableOutput*/ true),
-    m_servicePort(kDefaultServicePort)
+    m_servicePort(kDefaultServicePort),
+    m_link(std::make_shared<LoopbackLink>())
 {
     // Last, so that the thread sees a fully built engine.
     m_thread = std::thread([this] { threadFuncZeromqLoop(); });
@@ -43,7 +39,7 @@ Result<IDeviceAgent*> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
     // server's error result for this camera, never an exception into the server.
     try
     {
-        return makePtr<DeviceAgent>(deviceInfo).releasePtr();
+        return makePtr<DeviceAgent>(deviceInfo, m_link).releasePtr();
     }
     catch (const std::exception& e)
     {
@@ -71,8 +67,8 @@ void Engine::threadFuncZeromqLoop()
 {
     try
     {
-        IngestRelay(m_servicePort, m_stopRequested, RelayLog([this] { return printPrefix(); }))
-            .run();
+        IngestRelay(m_servicePort, m_stopRequested, *m_link,
+            RelayLog([this] { return printPrefix(); })).run();
     }
     catch (...)
     {

@@ -2,21 +2,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include <device_agent/loopback_link.h>
 #include <nx/sdk/analytics/helpers/engine.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
  * The plugin's engine: keeps the ingest port setting, declares the device agents' settings and
- * owns the relay thread that carries the appliances' messages to the device agents.
+ * owns the relay thread that carries the appliances' messages to the device agents, and the link
+ * (one ZeroMQ context) that the relay and the agents share.
  */
 class Engine: public nx::sdk::analytics::Engine
 {
 public:
-    /** Starts the relay thread; throws std::system_error if it cannot. */
+    /**
+     * Starts the link's ZeroMQ context and the relay thread; throws std::system_error if it
+     * cannot (EMFILE when too few descriptors are left).
+     */
     Engine();
 
     /** Stops and joins the relay thread: within about a second once its start-up wait is over. */
@@ -35,9 +41,10 @@ private:
     void threadFuncZeromqLoop();
 
 private:
-    std::thread m_thread;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<std::int32_t> m_servicePort;
+    const std::shared_ptr<LoopbackLink> m_link; //< The agents keep it as long as they need it.
+    std::thread m_thread;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -1,6 +1,6 @@
 #include "engine_manifest.h"
 
-#include <device_agent/setting_keys.h>
+#include <protocol/setting_keys.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 

@@ -21,17 +21,26 @@ constexpr auto kStartDelay = 5s;
 /** Bounds how late a stop request or a port change is noticed. */
 constexpr auto kPollTimeout = 1000ms;
 
-/** Messages queued per device agent; beyond it the publisher drops for that agent alone. */
-constexpr int kLoopbackSendHighWaterMark = 1000;
+/**
+ * Messages queued for one device agent; beyond it the publisher drops for that agent alone. With
+ * as many queued by the agent itself, one camera holds at most 256 of the largest messages.
+ */
+constexpr int kLoopbackSendHighWaterMark = 128;
+
+/** Messages queued from one appliance connection before ZeroMQ stops reading from it. */
+constexpr int kIngestReceiveHighWaterMark = 128;
 
 /** Nothing queued may hold up closing: the sockets go when the engine goes. */
 constexpr int kLinger = 0;
 
 /**
- * Appliance messages are a few kilobytes. A larger one from outside would be held, copied and
- * parsed whole by the relay and an agent: ZeroMQ drops it, and the connection that sent it.
+ * A frame of a few hundred objects is about 100 KB: this leaves ten times that. A larger one from
+ * outside would be held, copied and parsed whole by the relay and an agent: ZeroMQ drops it, and
+ * the connection that sent it.
  */
-constexpr std::int64_t kMaxIngestMessageBytes = 16 * 1024 * 1024;
+constexpr std::int64_t kMaxIngestMessageBytes = 1024 * 1024;
+
+constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
 
 /** Ends the relay after a failure of a set-up step has been logged. */
 struct SetUpFailed {};
@@ -56,10 +65,12 @@ auto setUp(const RelayLog& log, std::string_view label, Step&& step)
 IngestRelay::IngestRelay(
     std::atomic<std::int32_t>& servicePort,
     const std::atomic<bool>& stopRequested,
+    LoopbackLink& link,
     RelayLog log)
     :
     m_servicePort(servicePort),
     m_stopRequested(stopRequested),
+    m_link(link),
     m_log(std::move(log))
 {
 }
@@ -69,7 +80,6 @@ void IngestRelay::run() noexcept
     try
     {
         m_log.line(" start!!");
-        std::this_thread::sleep_for(kStartDelay);
         serve();
     }
     catch (const SetUpFailed&)
@@ -104,24 +114,10 @@ std::int32_t IngestRelay::takeFirstPort()
 
 void IngestRelay::serve()
 {
-    std::int32_t boundPort = takeFirstPort();
-
-    zmq::context_t context = setUp(m_log, " context error", [] { return zmq::context_t(); });
-
-    zmq::socket_t ingest = setUp(m_log, " socket error",
-        [&] { return zmq::socket_t(context, zmq::socket_type::sub); });
-    setUp(m_log, " socket option error",
-        [&]
-        {
-            ingest.set(zmq::sockopt::linger, kLinger);
-            ingest.set(zmq::sockopt::maxmsgsize, kMaxIngestMessageBytes);
-        });
-    SocketBindings ingestBindings(ingest, SocketBindings::BindLines::every, m_log);
-    ingestBindings.bind(ingestEndpoint(boundPort));
-    setUp(m_log, " subscribe error", [&] { ingest.set(zmq::sockopt::subscribe, ""); });
-
+    // The loopback endpoint first, before the wait: it depends on no setting, and the device agents
+    // are connected and subscribed by the time an appliance can send.
     zmq::socket_t loopback = setUp(m_log, " socket error",
-        [&] { return zmq::socket_t(context, zmq::socket_type::pub); });
+        [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::pub); });
     setUp(m_log, " socket option error",
         [&]
         {
@@ -130,19 +126,47 @@ void IngestRelay::serve()
         });
     SocketBindings loopbackBindings(loopback, SocketBindings::BindLines::afterFailure, m_log);
     loopbackBindings.bind(kLoopbackEndpoint);
+    followLoopbackBinding(loopbackBindings);
+
+    std::this_thread::sleep_for(kStartDelay);
+
+    std::int32_t boundPort = takeFirstPort();
+    zmq::socket_t ingest = setUp(m_log, " socket error",
+        [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::sub); });
+    setUp(m_log, " socket option error",
+        [&]
+        {
+            ingest.set(zmq::sockopt::linger, kLinger);
+            ingest.set(zmq::sockopt::maxmsgsize, kMaxIngestMessageBytes);
+            ingest.set(zmq::sockopt::rcvhwm, kIngestReceiveHighWaterMark);
+        });
+    SocketBindings ingestBindings(ingest, SocketBindings::BindLines::every, m_log);
+    ingestBindings.bind(ingestEndpoint(boundPort));
+    setUp(m_log, " subscribe error", [&] { ingest.set(zmq::sockopt::subscribe, ""); });
 
     while (!m_stopRequested)
     {
         forwardOne(ingest, loopback);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
-        loopbackBindings.retryDue();
+        if (m_link.endpoint() != LoopbackLink::Endpoint::held)
+        {
+            loopbackBindings.retryDue();
+            followLoopbackBinding(loopbackBindings);
+        }
     }
 
-    // close() of the context retries its destruction while a signal interrupts it.
+    // The context is the engine's: it goes once the agents have gone too.
+    m_link.setEndpoint(LoopbackLink::Endpoint::notHeld);
     ingest.close();
     loopback.close();
-    context.close();
+}
+
+void IngestRelay::followLoopbackBinding(const SocketBindings& loopbackBindings)
+{
+    m_link.setEndpoint(loopbackBindings.listensOn(kLoopbackEndpoint)
+        ? LoopbackLink::Endpoint::held
+        : LoopbackLink::Endpoint::notHeld);
 }
 
 void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& loopback)
@@ -188,8 +212,15 @@ void IngestRelay::followPortChange(std::int32_t& boundPort, SocketBindings& inge
     const std::int32_t port = m_servicePort;
     if (port == boundPort)
         return;
-    ingestBindings.bind(ingestEndpoint(port));
     boundPort = port;
+    // Only the first binding takes 0 for the default; later, ZeroMQ would pick a port that
+    // nobody is told of.
+    if (port == 0)
+    {
+        m_log.line(kNoPortLabel);
+        return;
+    }
+    ingestBindings.bind(ingestEndpoint(port));
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

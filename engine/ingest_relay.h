@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include <device_agent/loopback_link.h>
+
 #include "relay_log.h"
 
 namespace zmq { class socket_t; }
@@ -15,8 +17,13 @@ class SocketBindings;
  * The body of an engine's relay thread: receives every appliance message on the ingest port and
  * republishes it, unchanged, on the loopback endpoint for the device agents.
  *
- * It shares only two atomics with the engine: the ingest port, which the server's settings may
- * change at any time (each new port adds a binding), and the stop flag, looked at once per turn.
+ * It shares two atomics with the engine: the ingest port, which the server's settings may change at
+ * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn.
+ * With the device agents it shares the link: its sockets live in the link's context, and it tells
+ * the agents whether it holds the loopback endpoint.
+ *
+ * The loopback endpoint is bound at once; the ingest port after a start-up wait, so that the
+ * server can deliver the setting first.
  */
 class IngestRelay
 {
@@ -24,6 +31,7 @@ public:
     IngestRelay(
         std::atomic<std::int32_t>& servicePort,
         const std::atomic<bool>& stopRequested,
+        LoopbackLink& link,
         RelayLog log);
 
     /**
@@ -43,10 +51,12 @@ private:
     void forwardOne(zmq::socket_t& ingest, zmq::socket_t& loopback);
 
     void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
+    void followLoopbackBinding(const SocketBindings& loopbackBindings);
 
 private:
     std::atomic<std::int32_t>& m_servicePort;
     const std::atomic<bool>& m_stopRequested;
+    LoopbackLink& m_link;
     const RelayLog m_log;
 };
 

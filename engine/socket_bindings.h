@@ -42,6 +42,9 @@ public:
      */
     void bind(const std::string& endpoint, Clock::time_point now = Clock::now());
 
+    /** Whether the socket listens on the endpoint. */
+    bool listensOn(const std::string& endpoint) const { return m_bound.count(endpoint) != 0; }
+
     /** Tries the waiting endpoints again when the retry interval has passed since the last try. */
     void retryDue(Clock::time_point now = Clock::now());
 

@@ -103,12 +103,12 @@ void addFace(ObjectMetadata& item, const json& entry)
 }
 
 Ptr<ObjectMetadata> makeObject(
-    const json& message, const json& entry, const json& caption, TranslationContext& context)
+    const json& message, const json& entry, const json& caption, CameraTracks& tracks)
 {
     auto item = makePtr<ObjectMetadata>();
     item->setTypeId(std::string(classToObjectTypeId(MessageReader::readString(inEntry(entry, kClass)))));
     const std::int32_t trackId = MessageReader::readInt32(inEntry(entry, kTid));
-    item->setTrackId(trackIdToTrackUuid(context.trackBaseUuid(), trackId));
+    item->setTrackId(trackIdToTrackUuid(tracks.trackBaseUuid(), trackId));
 
     const float x0 = MessageReader::readFloat(inEntry(entry, kBoxX0));
     const float y0 = MessageReader::readFloat(inEntry(entry, kBoxY0));
@@ -118,7 +118,7 @@ Ptr<ObjectMetadata> makeObject(
 
     const std::string& captionText = MessageReader::readString(caption);
     addTextAttribute(*item, attribute_name::kCaption, captionText);
-    context.trackCache().put(trackId, captionText);
+    tracks.trackCache().put(trackId, captionText);
 
     const json& plateText = inEntry(entry, kPlateText);
     if (!plateText.is_null())
@@ -131,28 +131,30 @@ Ptr<ObjectMetadata> makeObject(
 
 } // namespace
 
-Ptr<IObjectMetadataPacket> generateObjectMetadataPacket(const json& message, TranslationContext& context)
+TranslationOutput generateObjectMetadataPacket(
+    const json& message, const CameraReadings& readings, CameraTracks& tracks)
 {
+    TranslationOutput output;
     try
     {
         const json& objects = MessageReader::valueAt(message, kObjectList);
         if (objects.empty())
-            return nullptr;
+            return output;
 
         auto packet = makePtr<ObjectMetadataPacket>();
-        packet->setTimestampUs(context.frameTimestampUs());
-        packet->setDurationUs(context.enableMetadata() ? kDurationWithMetadataUs : kDurationWithoutMetadataUs);
+        packet->setTimestampUs(readings.frameTimestampUs());
+        packet->setDurationUs(readings.enableMetadata() ? kDurationWithMetadataUs : kDurationWithoutMetadataUs);
 
         const json& caption = MessageReader::valueAt(message, kCaption);
         for (const json& entry: objects)
-            packet->addItem(makeObject(message, entry, caption, context).get());
-        return packet;
+            packet->addItem(makeObject(message, entry, caption, tracks).get());
+        output.packets.push_back(std::move(packet));
     }
     catch (const std::exception& e)
     {
-        logException(context, kOperation, e);
-        return nullptr;
+        logException(output, kOperation, e);
     }
+    return output;
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

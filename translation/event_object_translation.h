@@ -2,15 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <nx/sdk/analytics/i_object_metadata_packet.h>
-#include <nx/sdk/ptr.h>
-
-#include "translation_context.h"
+#include "camera_readings.h"
+#include "camera_tracks.h"
+#include "translation_output.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
-/** A new packet, or null when the message gives none (a failure is logged here). */
-nx::sdk::Ptr<nx::sdk::analytics::IObjectMetadataPacket> generateObjectMetadataPacket(
-    const nlohmann::json& message, TranslationContext& context);
+/**
+ * The object packet of the event's objects, none when the message gives none; records each
+ * object's caption in the track cache. A failure is one log line of the output.
+ */
+TranslationOutput generateObjectMetadataPacket(
+    const nlohmann::json& message, const CameraReadings& readings, CameraTracks& tracks);
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -33,16 +33,16 @@ const MessagePath kDescription("/description");
 const MessagePath kTriggerType("/event/trigger_type");
 const MessagePath kCounterValue("/event/counter/value/0");
 
-Ptr<ObjectMetadataPacket> makeCounterPacket(
-    const json& counterValue, const std::string& caption, TranslationContext& context)
+Ptr<ObjectMetadataPacket> makeCounterPacket(const json& counterValue, const std::string& caption,
+    const CameraReadings& readings, const CameraTracks& tracks)
 {
     auto packet = makePtr<ObjectMetadataPacket>();
-    packet->setTimestampUs(context.frameTimestampUs());
+    packet->setTimestampUs(readings.frameTimestampUs());
     packet->setDurationUs(kCounterDurationUs);
 
     auto item = makePtr<ObjectMetadata>();
     item->setTypeId(std::string(kCounterObjectType.id));
-    item->setTrackId(context.counterTrackId());
+    item->setTrackId(tracks.counterTrackId());
     item->setBoundingBox(kCounterBox);
     item->addAttribute(IAttribute::Type::number, caption,
         std::to_string(MessageReader::readInt32(counterValue)));
@@ -52,22 +52,24 @@ Ptr<ObjectMetadataPacket> makeCounterPacket(
 
 } // namespace
 
-Ptr<IEventMetadataPacket> generateEventMetadataPacket(const json& message, TranslationContext& context)
+TranslationOutput generateEventMetadataPacket(
+    const json& message, const CameraReadings& readings, const CameraTracks& tracks)
 {
+    TranslationOutput output;
     try
     {
         const json& caption = MessageReader::valueAt(message, kCaption);
         if (caption.is_null())
-            return nullptr;
+            return output;
         const json& description = MessageReader::valueAt(message, kDescription);
         if (description.is_null())
-            return nullptr;
+            return output;
         const json& triggerType = MessageReader::valueAt(message, kTriggerType);
         if (triggerType.is_null())
-            return nullptr;
+            return output;
 
         auto packet = makePtr<EventMetadataPacket>();
-        packet->setTimestampUs(context.frameTimestampUs());
+        packet->setTimestampUs(readings.frameTimestampUs());
         packet->setDurationUs(kEventDurationUs);
 
         auto item = makePtr<EventMetadata>();
@@ -77,22 +79,22 @@ Ptr<IEventMetadataPacket> generateEventMetadataPacket(const json& message, Trans
         item->setDescription(MessageReader::readString(description));
         packet->addItem(item.get());
 
-        if (context.showCounter())
+        if (readings.showCounter())
         {
             const json& counterValue = MessageReader::valueAt(message, kCounterValue);
             if (!counterValue.is_null())
             {
-                context.pushMetadataPacket(
-                    makeCounterPacket(counterValue, MessageReader::readString(caption), context));
+                output.packets.push_back(
+                    makeCounterPacket(counterValue, MessageReader::readString(caption), readings, tracks));
             }
         }
-        return packet;
+        output.packets.push_back(std::move(packet));
     }
     catch (const std::exception& e)
     {
-        logException(context, kOperation, e);
-        return nullptr;
+        logException(output, kOperation, e);
     }
+    return output;
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

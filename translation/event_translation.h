@@ -2,15 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <nx/sdk/analytics/i_event_metadata_packet.h>
-#include <nx/sdk/ptr.h>
-
-#include "translation_context.h"
+#include "camera_readings.h"
+#include "camera_tracks.h"
+#include "translation_output.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
-/** A new packet, or null when the message gives none (a failure is logged here). */
-nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> generateEventMetadataPacket(
-    const nlohmann::json& message, TranslationContext& context);
+/**
+ * The event packet of the message, after the counter object that goes first when the counter
+ * is shown; none when the message gives none. A failure is one log line of the output.
+ */
+TranslationOutput generateEventMetadataPacket(
+    const nlohmann::json& message, const CameraReadings& readings, const CameraTracks& tracks);
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -58,11 +58,11 @@ bool isClass(const json& entry, std::string_view objectClass)
 }
 
 // Annotations that the skip settings leave out: plates without text, faces without analysis.
-bool isSkipped(const json& entry, const TranslationContext& context)
+bool isSkipped(const json& entry, const CameraReadings& readings)
 {
-    if (context.skipNullPlateObject() && isClass(entry, kPlateClass) && inEntry(entry, kPlateText).is_null())
+    if (readings.skipNullPlateObject() && isClass(entry, kPlateClass) && inEntry(entry, kPlateText).is_null())
         return true;
-    return context.skipNullFaceObject() && isClass(entry, kFaceClass) && inEntry(entry, kFace).is_null();
+    return readings.skipNullFaceObject() && isClass(entry, kFaceClass) && inEntry(entry, kFace).is_null();
 }
 
 void addFaceGroups(ObjectMetadata& item, const json& groups)
@@ -87,13 +87,13 @@ void addFace(ObjectMetadata& item, const json& entry)
     addMaskedFaceAttributes(item, entry, kFacePaths);
 }
 
-Ptr<ObjectMetadata> makeObject(const json& entry, std::int32_t trackId, TranslationContext& context)
+Ptr<ObjectMetadata> makeObject(const json& entry, std::int32_t trackId, CameraTracks& tracks)
 {
     auto item = makePtr<ObjectMetadata>();
     item->setTypeId(std::string(classToObjectTypeId(MessageReader::readString(inEntry(entry, kClass)))));
-    item->setTrackId(trackIdToTrackUuid(context.trackBaseUuid(), trackId));
+    item->setTrackId(trackIdToTrackUuid(tracks.trackBaseUuid(), trackId));
 
-    TrackCache& cache = context.trackCache();
+    TrackCache& cache = tracks.trackCache();
     if (cache.probe(trackId))
         addTextAttribute(*item, attribute_name::kCaption, cache.value_of(trackId));
 
@@ -114,35 +114,37 @@ Ptr<ObjectMetadata> makeObject(const json& entry, std::int32_t trackId, Translat
 
 } // namespace
 
-Ptr<IObjectMetadataPacket> generateObjectMetadataPacket_only(const json& message, TranslationContext& context)
+TranslationOutput generateObjectMetadataPacket_only(
+    const json& message, const CameraReadings& readings, CameraTracks& tracks)
 {
+    TranslationOutput output;
     try
     {
         const json& annotations = MessageReader::valueAt(message, kAnnotations);
         if (annotations.empty())
-            return nullptr;
+            return output;
 
         auto packet = makePtr<ObjectMetadataPacket>();
-        packet->setTimestampUs(context.frameTimestampUs());
+        packet->setTimestampUs(readings.frameTimestampUs());
         packet->setDurationUs(kDurationUs);
 
         for (const json& entry: annotations)
         {
-            if (isSkipped(entry, context))
+            if (isSkipped(entry, readings))
                 continue;
             const std::int32_t trackId = MessageReader::readInt32(inEntry(entry, kTrackId));
             // With metadata off, only the tracks of recent events are shown.
-            if (!context.enableMetadata() && !context.trackCache().probe(trackId))
+            if (!readings.enableMetadata() && !tracks.trackCache().probe(trackId))
                 continue;
-            packet->addItem(makeObject(entry, trackId, context).get());
+            packet->addItem(makeObject(entry, trackId, tracks).get());
         }
-        return packet;
+        output.packets.push_back(std::move(packet));
     }
     catch (const std::exception& e)
     {
-        logException(context, kOperation, e);
-        return nullptr;
+        logException(output, kOperation, e);
     }
+    return output;
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

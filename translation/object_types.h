@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -14,8 +15,8 @@ struct ObjectType
 
 /**
  * The object types the device agent declares, in manifest order. An appliance's class text is the
- * name of its object type for the first 16 entries; "object" is the fallback for any other class,
- * and "counter" is given only to the counter object of an event.
+ * name of its object type for the entries before "object"; "object" is the fallback for any other
+ * class, and "counter" is given only to the counter object of an event.
  */
 inline constexpr std::array<ObjectType, 18> kObjectTypes{{
     {"korvalith.plugin.obj_bicycle", "bicycle"},
@@ -38,8 +39,27 @@ inline constexpr std::array<ObjectType, 18> kObjectTypes{{
     {"korvalith.plugin.obj_counter", "counter"},
 }};
 
-inline constexpr std::size_t kClassNamedObjectTypeCount = 16;
-inline constexpr const ObjectType& kUnregisteredObjectType = kObjectTypes[16];
-inline constexpr const ObjectType& kCounterObjectType = kObjectTypes[17];
+/** The position of the object type of this name in kObjectTypes; its size when there is none. */
+constexpr std::size_t objectTypeIndex(std::string_view name)
+{
+    for (std::size_t i = 0; i < kObjectTypes.size(); ++i)
+    {
+        if (kObjectTypes[i].name == name)
+            return i;
+    }
+    return kObjectTypes.size();
+}
+
+inline constexpr std::size_t kUnregisteredObjectTypeIndex = objectTypeIndex("object");
+inline constexpr std::size_t kCounterObjectTypeIndex = objectTypeIndex("counter");
+
+/** The types that an appliance class names: all before the two that no class names. */
+inline constexpr std::size_t kClassNamedObjectTypeCount = kUnregisteredObjectTypeIndex;
+static_assert(kCounterObjectTypeIndex == kUnregisteredObjectTypeIndex + 1
+    && kCounterObjectTypeIndex + 1 == kObjectTypes.size(),
+    "the two types without a class of their own close the table");
+
+inline constexpr const ObjectType& kUnregisteredObjectType = kObjectTypes[kUnregisteredObjectTypeIndex];
+inline constexpr const ObjectType& kCounterObjectType = kObjectTypes[kCounterObjectTypeIndex];
 
 } // namespace nx::vms_server_plugins::analytics::sample

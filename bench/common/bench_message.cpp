@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <protocol/zeromq_filter.h>
+
 namespace korvalith::bench {
 
 namespace {
 
-constexpr std::string_view kSourcePrefix = R"({"src_uuid":")";
+constexpr std::string_view kSourcePrefix = nx::vms_server_plugins::analytics::sample::kZeromqFilterStart;
 constexpr std::size_t kBareIdLength = 36;
 constexpr std::string_view kCaptionKey = R"("caption")";
 
@@ -91,7 +93,7 @@ std::string withoutBraces(std::string_view cameraId)
 
 std::string subscriptionPrefix(std::string_view cameraId)
 {
-    return std::string(kSourcePrefix) + withoutBraces(cameraId) + '"';
+    return nx::vms_server_plugins::analytics::sample::makeZeromqFilter(cameraId);
 }
 
 StampedMessage::StampedMessage(std::string_view sample, std::string_view cameraId):

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -59,7 +61,36 @@ private:
     bool m_bound = false;
 };
 
+int countEntries(const char* directory)
+{
+    std::error_code error;
+    int count = 0;
+    for (auto it = std::filesystem::directory_iterator(directory, error);
+        !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
+
+std::int64_t peakResidentKib()
+{
+    std::ifstream status("/proc/self/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stoll(line.substr(key.size()));
+    }
+    return 0;
+}
+
+int descriptorCount()
+{
+    return countEntries("/proc/self/fd") - 1;
+}
 
 double processCpuSeconds()
 {

@@ -27,6 +27,12 @@ double loadAverage();
 /** Resident memory of the process, in KiB. */
 std::int64_t residentKib();
 
+/** The most memory the process has had resident so far (VmHWM), in KiB. */
+std::int64_t peakResidentKib();
+
+/** File descriptors that the process holds (entries of /proc/self/fd, less the one reading it). */
+int descriptorCount();
+
 /**
  * Whether something listens on the TCP port of 127.0.0.1. Asked by connecting, never by binding,
  * so that the question cannot take the port away from a listener that is just starting.

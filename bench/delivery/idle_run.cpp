@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <zmq.hpp>
 
 #include <common/bench_message.h>
 #include <common/clock.h>
@@ -29,6 +30,11 @@ constexpr auto kSettleTime = 2s;
 /** Lets the agents see their connections drop before the reconnecting is measured. */
 constexpr auto kRelayGoneTime = 1s;
 constexpr auto kBindPoll = 5ms;
+
+/** The largest message that the ingest port accepts, and how many of them the flood sends. */
+constexpr std::size_t kFloodMessageBytes = 1024 * 1024;
+constexpr int kFloodMessages = 1500;
+constexpr auto kFloodTimeLimit = 30s;
 
 void sleepFor(double seconds)
 {
@@ -57,6 +63,45 @@ Clock::time_point waitForRelay(int servicePort)
     return Clock::now();
 }
 
+/** A meta message for the camera padded to exactly the size. */
+std::string paddedMessage(const std::string& camera, std::size_t size)
+{
+    const std::string start = R"({"src_uuid":")" + withoutBraces(camera) + R"(","padding":")";
+    const std::string end =
+        R"(","meta":{"metadata":{"annotations":[{"track_id":1,"class":"car","bbox":[0.1,0.1,0.2,0.2]}]}}})";
+    return start + std::string(size - start.size() - end.size(), 'x') + end;
+}
+
+/**
+ * The largest messages, all for the first camera, as fast as the relay takes them, from a
+ * publisher that holds only a few itself. Returns how many it sent, and in how many seconds.
+ */
+json floodOneCamera(const std::string& ingestEndpoint)
+{
+    zmq::context_t context(1);
+    zmq::socket_t socket(context, zmq::socket_type::xpub);
+    socket.set(zmq::sockopt::linger, 0);
+    socket.set(zmq::sockopt::sndhwm, 4);
+    socket.set(zmq::sockopt::xpub_nodrop, 1);
+    socket.connect(ingestEndpoint);
+    zmq::message_t subscription;
+    if (!socket.recv(subscription, zmq::recv_flags::none))
+        throw std::runtime_error("the relay did not subscribe to the flood");
+
+    const std::string message = paddedMessage(cameraId(0), kFloodMessageBytes);
+    const auto start = Clock::now();
+    int sent = 0;
+    while (sent < kFloodMessages && Clock::now() - start < kFloodTimeLimit)
+    {
+        if (socket.send(zmq::buffer(message), zmq::send_flags::dontwait))
+            ++sent;
+        else
+            std::this_thread::sleep_for(100us);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {{"messages", sent}, {"message_bytes", kFloodMessageBytes}, {"seconds", seconds}};
+}
+
 } // namespace
 
 void runIdle(const IdleOptions& options)
@@ -80,6 +125,9 @@ void runIdle(const IdleOptions& options)
     result["baseline_cpu_pct"] = baselinePercent;
     result["rss_engine_kib"] = rssEngine;
 
+    const int threadsEngine = threadCount();
+    const int descriptorsEngine = descriptorCount();
+
     topology.setCameraCount(options.agents);
     if (!waitForCameras(publisher, recorder, options.agents, kCameraWaitS))
         throw std::runtime_error("the agents did not connect");
@@ -87,6 +135,9 @@ void runIdle(const IdleOptions& options)
     const std::int64_t rssAgents = residentKib();
     result["rss_agents_kib"] = rssAgents;
     result["rss_per_agent_kib"] = double(rssAgents - rssEngine) / options.agents;
+    // Both ends of an agent's connection are in this process: the agent's and the relay's.
+    result["threads_per_agent"] = double(threadCount() - threadsEngine) / options.agents;
+    result["descriptors_per_agent"] = double(descriptorCount() - descriptorsEngine) / options.agents;
 
     result["idle_relay_up_pct"] = cpuPercentOver(options.seconds) - baselinePercent;
 
@@ -101,6 +152,13 @@ void runIdle(const IdleOptions& options)
         throw std::runtime_error("the agents did not reconnect");
     result["reconnect_after_relay_returns_s"] =
         std::chrono::duration<double>(Clock::now() - bound).count();
+
+    // The peak is taken once a probe has come through behind the flood: the queues have drained.
+    json flood = floodOneCamera(topology.ingestEndpoint());
+    if (!waitForCameras(publisher, recorder, 1, kCameraWaitS))
+        throw std::runtime_error("the flooded agent did not come through");
+    flood["peak_rss_kib"] = peakResidentKib();
+    result["flood_one_camera"] = flood;
 
     std::vector<double> removals;
     for (int i = 0; i < options.removalSamples && topology.cameraCount() > 0; ++i)

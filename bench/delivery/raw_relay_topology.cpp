@@ -14,7 +14,10 @@ namespace {
 constexpr const char* kAnyLoopbackPort = "tcp://127.0.0.1:*";
 constexpr auto kPollTimeout = std::chrono::milliseconds(1000);
 // As the plugin's relay has them.
-constexpr int kLoopbackSendHighWaterMark = 1000;
+// The plugin's queue limits, so that the floor is measured with the same bounds.
+constexpr int kLoopbackSendHighWaterMark = 128;
+constexpr int kIngestReceiveHighWaterMark = 128;
+constexpr int kReceiverHighWaterMark = 128;
 constexpr int kLinger = 0;
 constexpr const char* kCaptionMember = "caption";
 
@@ -52,6 +55,7 @@ RawRelayTopology::RawRelayTopology(DeliveryRecorder& recorder, std::size_t marke
     m_loopback(m_relayContext, zmq::socket_type::pub)
 {
     m_ingest.set(zmq::sockopt::linger, kLinger);
+    m_ingest.set(zmq::sockopt::rcvhwm, kIngestReceiveHighWaterMark);
     m_ingest.bind(kAnyLoopbackPort);
     m_ingestEndpoint = m_ingest.get(zmq::sockopt::last_endpoint);
     m_ingest.set(zmq::sockopt::subscribe, "");
@@ -102,6 +106,7 @@ void RawRelayTopology::receive(int camera)
     zmq::context_t context;
     zmq::socket_t socket(context, zmq::socket_type::sub);
     socket.set(zmq::sockopt::linger, kLinger);
+    socket.set(zmq::sockopt::rcvhwm, kReceiverHighWaterMark);
     socket.connect(m_loopbackEndpoint);
     socket.set(zmq::sockopt::subscribe, subscriptionPrefix(cameraId(camera)));
 

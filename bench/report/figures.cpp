@@ -24,6 +24,9 @@ constexpr double kIdleRelayAbsentPctMax = 1.0;
 /** A reconnect that backs off to about a second, plus the probe's round trip. */
 constexpr double kReconnectSMax = 1.5;
 constexpr double kRssPerAgentKibMax = 512;
+constexpr double kThreadsPerAgentMax = 1;
+constexpr double kDescriptorsPerAgentMax = 3;
+constexpr double kFloodPeakRssKibMax = 512 * 1024;
 /** Flat: a leak of 10 bytes per message would pass it over the memory run. */
 constexpr double kRssGrowthKibMax = 1024;
 /** What the plugin takes from the server per message beyond a receiver that only parses. */
@@ -223,6 +226,16 @@ void addMemory(FigureList& list, const BenchInputs& inputs)
     list.add("memory.rss_per_agent_kib",
         "resident per idle agent at " + std::to_string(idle.at("agents").get<int>()) + " agents",
         "KiB", idle.at("rss_per_agent_kib").get<double>(), atMost(kRssPerAgentKibMax));
+    list.add("memory.threads_per_agent", "threads per agent", "",
+        idle.at("threads_per_agent").get<double>(), atMost(kThreadsPerAgentMax));
+    list.add("memory.descriptors_per_agent",
+        "file descriptors per agent, both ends of its connection", "",
+        idle.at("descriptors_per_agent").get<double>(), atMost(kDescriptorsPerAgentMax));
+    const json& flood = idle.at("flood_one_camera");
+    list.add("memory.flood_peak_rss_kib",
+        "resident at the most, " + std::to_string(flood.at("messages").get<int>())
+            + " messages of 1 MiB flooding one camera",
+        "KiB", flood.at("peak_rss_kib").get<double>(), atMost(kFloodPeakRssKibMax));
     list.add("memory.rss_before_kib", "resident before " + messages + " messages", "KiB",
         memory.at("rss_before_kib").get<double>());
     list.add("memory.rss_after_kib", "resident after " + messages + " messages", "KiB",

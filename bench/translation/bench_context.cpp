@@ -3,30 +3,32 @@
 #include <nx/kit/debug.h>
 #include <nx/sdk/analytics/i_event_metadata_packet.h>
 #include <nx/sdk/analytics/i_object_metadata_packet.h>
-#include <nx/sdk/helpers/uuid_helper.h>
+
+#include <translation/message_handling.h>
 
 namespace korvalith::bench {
 
-namespace {
-
-constexpr std::size_t kTrackCacheCapacity = 16;
-
-} // namespace
-
 BenchContext::BenchContext():
-    m_counterTrackId(nx::sdk::UuidHelper::randomUuid()),
-    m_trackBaseUuid(nx::sdk::UuidHelper::toStdString(nx::sdk::UuidHelper::randomUuid())),
-    m_printPrefix("[korvalith_bench_translation] "),
-    m_trackCache(kTrackCacheCapacity)
+    m_tracks(nx::vms_server_plugins::analytics::sample::CameraTracks::random()),
+    m_printPrefix("[korvalith_bench_translation] ")
 {
 }
 
-void BenchContext::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
+void BenchContext::handle(std::string_view text)
+{
+    const auto output = nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, m_tracks);
+    for (const auto& line: output.lines)
+        printLine(line.text);
+    for (const auto& packet: output.packets)
+        pushMetadataPacket(packet.get());
+}
+
+void BenchContext::pushMetadataPacket(const nx::sdk::analytics::IMetadataPacket* packet)
 {
     // Tells the kinds apart by a cast, not by an interface query: the count must cost nothing.
-    if (dynamic_cast<nx::sdk::analytics::IEventMetadataPacket*>(packet.get()))
+    if (dynamic_cast<const nx::sdk::analytics::IEventMetadataPacket*>(packet))
         ++m_eventPackets;
-    else if (dynamic_cast<nx::sdk::analytics::IObjectMetadataPacket*>(packet.get()))
+    else if (dynamic_cast<const nx::sdk::analytics::IObjectMetadataPacket*>(packet))
         ++m_objectPackets;
 }
 

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <string>
 
-#include <nx/sdk/uuid.h>
+#include <string_view>
 
-#include <translation/track_cache.h>
-#include <translation/translation_context.h>
+#include <nx/sdk/analytics/i_metadata_packet.h>
+
+#include <translation/camera_readings.h>
+#include <translation/camera_tracks.h>
 
 namespace korvalith::bench {
 
@@ -15,10 +17,13 @@ namespace korvalith::bench {
  * every part of a message is translated (counter on, every annotation taken), a video time,
  * and a push that only counts. Log lines go to the library's log stream, as the agent's do.
  */
-class BenchContext final: public nx::vms_server_plugins::analytics::sample::TranslationContext
+class BenchContext final: public nx::vms_server_plugins::analytics::sample::CameraReadings
 {
 public:
     BenchContext();
+
+    /** Handles one message as the subscription loop does, then counts and prints its output. */
+    void handle(std::string_view text);
 
     std::int64_t frameTimestampUs() const override { return kFrameTimestampUs; }
     bool enableMetadata() const override { return true; }
@@ -26,14 +31,6 @@ public:
     bool skipNullPlateObject() const override { return true; }
     bool showCounter() const override { return true; }
     bool enableDebugDump() const override { return false; }
-    const nx::sdk::Uuid& counterTrackId() const override { return m_counterTrackId; }
-    const std::string& trackBaseUuid() const override { return m_trackBaseUuid; }
-    nx::vms_server_plugins::analytics::sample::TrackCache& trackCache() override
-    {
-        return m_trackCache;
-    }
-    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
-    void printLine(std::string_view text) override;
 
     std::size_t eventPackets() const { return m_eventPackets; }
     std::size_t objectPackets() const { return m_objectPackets; }
@@ -43,10 +40,11 @@ public:
 private:
     static constexpr std::int64_t kFrameTimestampUs = 1'700'000'000'000'000;
 
-    nx::sdk::Uuid m_counterTrackId;
-    std::string m_trackBaseUuid;
+    void pushMetadataPacket(const nx::sdk::analytics::IMetadataPacket* packet);
+    void printLine(std::string_view text);
+
+    nx::vms_server_plugins::analytics::sample::CameraTracks m_tracks;
     std::string m_printPrefix;
-    nx::vms_server_plugins::analytics::sample::TrackCache m_trackCache;
     std::size_t m_eventPackets = 0;
     std::size_t m_objectPackets = 0;
     std::size_t m_lines = 0;

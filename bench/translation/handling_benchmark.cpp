@@ -11,8 +11,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <device_agent/message_handling.h>
-
 #include "bench_context.h"
 #include "sample_selection.h"
 
@@ -26,7 +24,7 @@ using namespace korvalith::bench;
  */
 void handleFrame(std::string_view frame, BenchContext& context)
 {
-    nx::vms_server_plugins::analytics::sample::handleMessage(frame, context);
+    context.handle(frame);
 }
 
 void benchmarkHandling(benchmark::State& state, const std::string& text)

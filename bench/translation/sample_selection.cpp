@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <device_agent/message_handling.h>
 
 #include "bench_context.h"
 
@@ -44,7 +43,7 @@ std::optional<std::string> kindOf(const std::string& text)
         return std::nullopt;
 
     BenchContext context;
-    nx::vms_server_plugins::analytics::sample::handleMessage(text, context);
+    context.handle(text);
 
     if (message.contains("event") && !message.contains("meta"))
     {

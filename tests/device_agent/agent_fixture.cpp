@@ -1,5 +1,7 @@
 #include "agent_fixture.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <nx/sdk/analytics/helpers/compressed_video_packet.h>
@@ -12,7 +14,9 @@ using namespace nx::sdk;
 
 Ptr<DeviceAgent> makeAgent(const std::string& deviceId)
 {
-    return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get());
+    // The test is the engine: its publisher holds the endpoint.
+    return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get(),
+        std::make_shared<LoopbackLink>(LoopbackLink::Endpoint::held));
 }
 
 void deliverSettings(DeviceAgent& agent, const std::map<std::string, std::string>& settings)

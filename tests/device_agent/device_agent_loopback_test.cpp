@@ -8,7 +8,10 @@
 #include <optional>
 
 #ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -16,7 +19,7 @@
 
 #include <device_agent/exception_line_limit.h>
 #include <engine/engine.h>
-#include <engine/relay_endpoints.h>
+#include <protocol/endpoints.h>
 #include <nx/sdk/helpers/device_info.h>
 
 #include "agent_fixture.h"
@@ -111,7 +114,10 @@ TEST(DeviceAgentLoopback, PushesCounterEventAndObjectPacketsInOrderAtTheCorrecte
         Kind::object, Kind::event, Kind::object,
         Kind::object, Kind::event, Kind::object, Kind::object}));
     EXPECT_EQ(packets[0].typeIds, std::vector<std::string>{"korvalith.plugin.obj_counter"});
-    EXPECT_EQ(packets[0].trackIds, std::vector<nx::sdk::Uuid>{served.agent->counterTrackId()});
+    // Every counter object of the camera is one track of its own.
+    EXPECT_EQ(packets[3].typeIds, std::vector<std::string>{"korvalith.plugin.obj_counter"});
+    EXPECT_EQ(packets[3].trackIds, packets[0].trackIds);
+    EXPECT_NE(packets[0].trackIds, packets[2].trackIds);
     EXPECT_EQ(packets[1].typeIds, std::vector<std::string>{"korvalith.plugin.evt_intrusion"});
     EXPECT_EQ(packets[2].typeIds, std::vector<std::string>{"korvalith.plugin.obj_person"});
     // The meta object of the same appliance track is the same track on the server.
@@ -193,9 +199,11 @@ TEST(DeviceAgentLoopback, AFloodOfBrokenMessagesWritesFiftyLinesASecondAndCounts
     EXPECT_GT(leftOut, 0U);
 }
 
-TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)
+TEST(DeviceAgentLoopback, AnAgentOfTheEngineNeverSubscribesToAProcessThatHoldsTheEndpointInstead)
 {
-    TestPublisher publisher(kLoopbackEndpoint);
+    // Whoever took the endpoint before the engine would learn the camera ids and feed the cameras.
+    TestPublisher intruder(kLoopbackEndpoint);
+    const TestLog log;
     const auto engine = makePtr<Engine>();
 
     const auto result =
@@ -205,8 +213,12 @@ TEST(DeviceAgentLoopback, TheEngineHandsOutWorkingDeviceAgents)
     const auto agent = nx::sdk::toPtr(result.value());
     ASSERT_TRUE(agent);
     EXPECT_TRUE(nx::sdk::queryInterfacePtr<nx::sdk::analytics::IConsumingDeviceAgent>(agent));
-    EXPECT_TRUE(publisher.waitForSubscription(
-        R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")"));
+    ASSERT_TRUE(log.waitForLine(
+        kPrefix + "threadFuncZeromqProcess waiting for the engine to hold " + kLoopbackEndpoint, 3s));
+    // By now an agent that connected at once would have subscribed long since.
+    EXPECT_FALSE(intruder.waitForSubscription(
+        R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")", 1s));
+    EXPECT_EQ(log.count("waiting for the engine"), 1u);
 }
 
 // Left out on Windows: a process cannot cap its own address space there.
@@ -240,6 +252,19 @@ private:
     rlimit m_limit{};
 };
 
+/** Whether something listens on 127.0.0.1:788, asked with a plain TCP connection. */
+bool listensOnLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(788);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return listening;
+}
+
 TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
 {
     if (kSanitized)
@@ -247,6 +272,11 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     const TestLog log;
     const auto engine = makePtr<Engine>();
     const auto deviceInfo = makePtr<nx::sdk::DeviceInfo>(kCamera);
+    // The relay maps memory as it binds, for a moment more than it keeps: that moment is over
+    // before the limit is measured. Asked without a thread that could leave its stack behind.
+    for (const auto end = Clock::now() + 3s; !listensOnLoopbackPort() && Clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(listensOnLoopbackPort());
 
     std::optional<nx::sdk::Result<nx::sdk::analytics::IDeviceAgent*>> refused;
     {

@@ -57,23 +57,14 @@ std::vector<std::string> settingsLines(
     };
 }
 
-TEST(DeviceAgent, IsBuiltWithItsFilterItsTrackIdentitiesAndItsThread)
+TEST(DeviceAgent, IsBuiltWithItsFilterAndItsThread)
 {
     TestLog log;
     const auto agent = makeAgent(kCamera);
-    const auto other = makeAgent("{00000000-0000-4000-8000-000000000000}");
 
     const std::string filter = R"({"src_uuid":"1A2B3C4D-5e6f-4A7B-8C9D-0E1F2A3B4C5D")";
     EXPECT_EQ(agent->zeromqFilter(), filter);
     EXPECT_EQ(agent->zeromqFilter().size(), 50u);
-
-    EXPECT_TRUE(std::regex_match(agent->trackBaseUuid(), std::regex(
-        R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
-        << agent->trackBaseUuid();
-    EXPECT_NE(agent->trackBaseUuid(), other->trackBaseUuid());
-    EXPECT_EQ(agent->counterTrackId()[6] >> 4, 4); //< A random UUID of version 4.
-    EXPECT_NE(agent->counterTrackId(), other->counterTrackId());
-    EXPECT_NE(nx::sdk::UuidHelper::toStdString(agent->counterTrackId()), agent->trackBaseUuid());
 
     // The construction values, until the server delivers settings.
     EXPECT_EQ(agent->frameTimestampUs(), 0);

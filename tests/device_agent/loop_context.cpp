@@ -1,6 +1,7 @@
 #include "loop_context.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
@@ -16,11 +17,20 @@ void LoopContext::printLine(std::string_view text)
     m_changed.notify_all();
 }
 
-void LoopContext::renewTrackBase()
+CameraTracks LoopContext::countingTracks()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_renewals;
-    m_changed.notify_all();
+    return CameraTracks(kCounterTrack,
+        [this, first = true]() mutable
+        {
+            // The first draw is the tracks' own start, not a renewal.
+            if (!std::exchange(first, false))
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_renewals;
+                m_changed.notify_all();
+            }
+            return std::string(kTrackBase);
+        });
 }
 
 std::vector<std::string> LoopContext::lines() const

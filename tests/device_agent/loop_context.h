@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <device_agent/packet_sink.h>
+#include <device_agent/log_sink.h>
+
 #include "recorded_packets.h"
 #include "settable_translation_context.h"
 
@@ -16,14 +19,17 @@ namespace nx::vms_server_plugins::analytics::sample::test {
  * the frame time and the debug dump switch that the test sets while the loop runs, and the pushed
  * packets, the log lines and the renewals of the track base, recorded.
  */
-class LoopContext: public korvalith::test::SettableTranslationContext
+class LoopContext:
+    public korvalith::test::SettableTranslationContext,
+    public PacketSink,
+    public LogSink
 {
 public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
     void printLine(std::string_view text) override;
 
-    /** What the loop calls to give the camera a new track base. */
-    void renewTrackBase();
+    /** Tracks for the loop, with the fixed track base, whose every renewal is counted here. */
+    CameraTracks countingTracks();
 
     std::vector<std::string> lines() const;
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout) const;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <device_agent/setting_parsers.h>
+#include <protocol/setting_parsers.h>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <device_agent/subscription_loop.h>
-#include <device_agent/zeromq_filter.h>
+#include <protocol/zeromq_filter.h>
 
 #include "loop_context.h"
 #include "test_messages.h"
@@ -36,15 +36,20 @@ class RunningLoop
 public:
     RunningLoop(LoopContext& context, const std::string& endpoint,
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
-        const std::string& deviceId = kCamera)
+        const std::string& deviceId = kCamera,
+        LoopbackLink::Endpoint engineEndpoint = LoopbackLink::Endpoint::held)
         :
-        m_loop(makeZeromqFilter(deviceId), m_stopRequested, context,
-            [&context] { context.renewTrackBase(); }, SubscriptionOptions{endpoint, pollTimeout}),
+        m_link(engineEndpoint),
+        m_loop(makeZeromqFilter(deviceId), m_stopRequested, m_link, context, context.countingTracks(),
+            context, context, SubscriptionOptions{endpoint, pollTimeout}),
         m_thread([this] { m_loop.run(); })
     {
     }
 
     ~RunningLoop() { stop(); }
+
+    /** What the engine's relay does once it holds the endpoint. */
+    void engineHoldsEndpoint() { m_link.setEndpoint(LoopbackLink::Endpoint::held); }
 
     /** How long the loop took to end once asked. */
     Clock::duration stop()
@@ -58,6 +63,7 @@ public:
 
 private:
     std::atomic<bool> m_stopRequested{false};
+    LoopbackLink m_link;
     SubscriptionLoop m_loop;
     std::thread m_thread;
 };
@@ -109,6 +115,39 @@ TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
 
     EXPECT_LT(stopping, 1200ms);
     EXPECT_EQ(context.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
+}
+
+// A failure of the push ends the message with the loop's line, as any error outside the
+// translations' own guards does; the camera's next message is served.
+class FailingPushContext: public LoopContext
+{
+public:
+    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override
+    {
+        if (pushes++ == 0)
+            throw std::runtime_error("the server is gone");
+        LoopContext::pushMetadataPacket(std::move(packet));
+    }
+
+    std::atomic<int> pushes{0};
+};
+
+TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
+{
+    TestPublisher publisher(kAnyPort);
+    FailingPushContext context;
+    context.counter = true;
+    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    publisher.publish(eventMessage(kCamera));
+    ASSERT_TRUE(context.waitForLine(line(" exception: the server is gone"), 3s));
+    publisher.publish(metaMessage(kCamera));
+    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object})
+        << "the failed message's other packets are lost with it";
+    EXPECT_EQ(context.pushes, 2);
 }
 
 TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
@@ -243,6 +282,24 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
     EXPECT_GE(context.renewals() - renewalsBefore, 1);
 }
 
+TEST(SubscriptionLoop, StaysUnconnectedWithOneLineUntilTheEngineHoldsTheEndpoint)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
+        LoopbackLink::Endpoint::notHeld);
+
+    ASSERT_TRUE(context.waitForLine(
+        line(" waiting for the engine to hold " + publisher.endpoint()), 3s));
+    EXPECT_FALSE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 1s));
+
+    loop.engineHoldsEndpoint();
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
+    publisher.publish(metaMessage(kCamera));
+    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+    EXPECT_EQ(context.lines().size(), 2u) << "start and one waiting line";
+}
+
 TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
 {
     LoopContext context;
@@ -306,8 +363,11 @@ TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
 #endif
     TestPublisher publisher(kAnyPort);
     LoopContext context;
+    // The engine's context is there before the descriptors run out.
+    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
+        LoopbackLink::Endpoint::notHeld);
     DescriptorExhaustion exhaustion;
-    RunningLoop loop(context, publisher.endpoint());
+    loop.engineHoldsEndpoint();
 
     const auto waitForFailure = [&]
     {

@@ -1,6 +1,6 @@
 #include "test_messages.h"
 
-#include <device_agent/zeromq_filter.h>
+#include <protocol/zeromq_filter.h>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <device_agent/zeromq_filter.h>
+#include <protocol/zeromq_filter.h>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 namespace {

@@ -68,7 +68,7 @@ protected:
 
     TestLog log;
     LoopbackTap tap;
-    Ptr<Engine> engine = makePtr<Engine>();
+    Ptr<Engine> engine; //< Made by the test: the relay binds the loopback endpoint at once.
 };
 
 TEST_F(IngestRelayTest, ListensOnTheDefaultPortAndAddsEveryNewOne)
@@ -76,6 +76,7 @@ TEST_F(IngestRelayTest, ListensOnTheDefaultPortAndAddsEveryNewOne)
     constexpr const char* kIdA = "{1A2B3C4D-0000-4000-8000-000000000001}";
     constexpr const char* kIdB = "{5E6F7A8B-0000-4000-8000-000000000002}";
     constexpr const char* kIdC = "{9C0D1E2F-0000-4000-8000-000000000003}";
+    engine = makePtr<Engine>();
 
     EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " start!!", 1s));
     ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:9011", kFirstBindTimeout));
@@ -124,10 +125,12 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
 {
     PortHolder ingestHolder("tcp://*:9013");
     PortHolder loopbackHolder("tcp://127.0.0.1:788");
+    engine = makePtr<Engine>();
     deliverServicePort("9013");
 
+    // The loopback endpoint is tried first, at once; the ingest port after the start-up wait.
+    ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://127.0.0.1:788"), 1s));
     ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://*:9013"), kFirstBindTimeout));
-    EXPECT_TRUE(log.waitForLine(takenErrorLine("tcp://127.0.0.1:788"), 1s));
     EXPECT_TRUE(canBind("tcp://*:9011")) << "the delivered port, not the default, is the first";
 
     deliverServicePort("70000");

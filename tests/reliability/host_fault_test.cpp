@@ -132,11 +132,13 @@ TEST(HostFaults, UnbindableAndTakenIngestPortsLeaveTheRelayRunningUntilAGoodPort
     // Each port that cannot be bound gives its error line; the relay takes the next one.
     EXPECT_TRUE(run.command("engine-settings ServicePort=-1", "engine settings delivered"));
     EXPECT_TRUE(run.waitForLogText("threadFuncZeromqLoop bind error tcp://*:-1"));
+    // After the first binding, 0 is no port: nothing is bound that no line would name.
     EXPECT_TRUE(run.command("engine-settings ServicePort=0", "engine settings delivered"));
-    EXPECT_TRUE(run.waitForLogText("threadFuncZeromqLoop bind tcp://*:0"));
+    EXPECT_TRUE(run.waitForLogText("threadFuncZeromqLoop bind skipped: ServicePort 0 names no port"));
     EXPECT_TRUE(run.command("engine-settings ServicePort=" + std::to_string(taken), "engine settings delivered"));
     EXPECT_TRUE(run.waitForLogText("threadFuncZeromqLoop bind error tcp://*:" + std::to_string(taken)));
     EXPECT_TRUE(alive(run));
+    EXPECT_FALSE(run.waitForLogText("threadFuncZeromqLoop bind tcp://*:0", 0s));
 
     // Freed by the other process, the port is bound by the relay's retry.
     holder.free();

@@ -1,4 +1,4 @@
-// A message beyond the ingest bound (16 MiB) from outside: the relay drops it with the connection
+// A message beyond the ingest bound (1 MiB) from outside: the relay drops it with the connection
 // that sent it, and the appliance's reconnected socket carries the next messages as before.
 
 #include <chrono>
@@ -19,14 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kIngestPort = 9332;
-constexpr std::size_t kBound = 16 * 1024 * 1024;
-
-std::string metaWithPadding(int camera, std::size_t size)
-{
-    const std::string start = R"({"src_uuid":")" + srcUuidOfCamera(camera) + R"(","padding":")";
-    const std::string end = R"(","meta":{"metadata":{"annotations":[{"track_id":1,"class":"car","bbox":[0.1,0.1,0.2,0.2]}]}}})";
-    return start + std::string(size - start.size() - end.size(), 'x') + end;
-}
+constexpr std::size_t kBound = 1024 * 1024;
 
 bool objectsArrive(AppliancePublisher& appliance, const CountingHandler& handler, std::chrono::milliseconds timeout)
 {
@@ -42,7 +35,7 @@ bool objectsArrive(AppliancePublisher& appliance, const CountingHandler& handler
     return false;
 }
 
-TEST(IngestBound, AMessageBeyondSixteenMebibytesIsDroppedAndTheApplianceGoesOn)
+TEST(IngestBound, AMessageBeyondOneMebibyteIsDroppedAndTheApplianceGoesOn)
 {
     ScratchWorkDir workDir("ingest_bound");
     PluginSession session(kIngestPort);
@@ -55,14 +48,14 @@ TEST(IngestBound, AMessageBeyondSixteenMebibytesIsDroppedAndTheApplianceGoesOn)
 
     // At the bound it passes, whole.
     auto before = handler->objects();
-    ASSERT_TRUE(appliance.send(metaWithPadding(1, kBound)));
+    ASSERT_TRUE(appliance.send(paddedMetaMessage(srcUuidOfCamera(1), kBound)));
     for (int i = 0; i < 100 && handler->objects() == before; ++i)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(handler->objects(), before + 1);
 
     // One byte more and it is gone; the next messages come through once the appliance reconnects.
     before = handler->objects();
-    ASSERT_TRUE(appliance.send(metaWithPadding(1, kBound + 1)));
+    ASSERT_TRUE(appliance.send(paddedMetaMessage(srcUuidOfCamera(1), kBound + 1)));
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(handler->objects(), before);
     EXPECT_TRUE(objectsArrive(appliance, *handler, 10s));

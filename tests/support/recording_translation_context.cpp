@@ -2,16 +2,21 @@
 
 #include <utility>
 
+#include <translation/message_handling.h>
+
 namespace korvalith::test {
 
-void RecordingTranslationContext::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
+void RecordingTranslationContext::record(nx::vms_server_plugins::analytics::sample::TranslationOutput output)
 {
-    pushed.push_back(std::move(packet));
+    for (auto& packet: output.packets)
+        pushed.push_back(std::move(packet));
+    for (auto& line: output.lines)
+        lines.push_back(std::move(line.text));
 }
 
-void RecordingTranslationContext::printLine(std::string_view text)
+void RecordingTranslationContext::handle(std::string_view text)
 {
-    lines.emplace_back(text);
+    record(nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, tracks));
 }
 
 } // namespace korvalith::test

@@ -6,21 +6,22 @@
 
 #include <nx/sdk/uuid.h>
 
-#include <translation/track_cache.h>
-#include <translation/translation_context.h>
+#include <protocol/device_settings.h>
+#include <translation/camera_readings.h>
+#include <translation/camera_tracks.h>
 
 namespace korvalith::test {
 
 /**
  * A camera's side of the translation without a device agent: the settings and the frame time are
  * public fields that a test sets, starting at the agent's construction values; the camera's
- * counter track id, track base and track cache are its own. What is pushed and printed is left to
- * the test's own class.
+ * tracks have a fixed counter track id and track base. What becomes of the output is left to the
+ * test's own class.
  *
  * The settings and the frame time are atomic so that a test may change them while a
  * subscription loop reads them on its thread.
  */
-class SettableTranslationContext: public nx::vms_server_plugins::analytics::sample::TranslationContext
+class SettableTranslationContext: public nx::vms_server_plugins::analytics::sample::CameraReadings
 {
 public:
     static constexpr const char* kTrackBase = "{0123ABCD-4567-4ABC-89DE-F0123456789A}";
@@ -34,19 +35,17 @@ public:
     bool skipNullPlateObject() const override { return skipNullPlate; }
     bool showCounter() const override { return counter; }
     bool enableDebugDump() const override { return debugDump; }
-    const nx::sdk::Uuid& counterTrackId() const override { return counterTrack; }
-    const std::string& trackBaseUuid() const override { return trackBase; }
-    nx::vms_server_plugins::analytics::sample::TrackCache& trackCache() override { return cache; }
 
+    static constexpr nx::vms_server_plugins::analytics::sample::DeviceSettings kInitial{};
     std::atomic<std::int64_t> frameTimeUs{kFrameTimeUs};
-    std::atomic<bool> metadata{true};
-    std::atomic<bool> skipNullFace{true};
-    std::atomic<bool> skipNullPlate{true};
-    std::atomic<bool> counter{false};
-    std::atomic<bool> debugDump{false};
-    nx::sdk::Uuid counterTrack = kCounterTrack;
-    std::string trackBase = kTrackBase;
-    nx::vms_server_plugins::analytics::sample::TrackCache cache;
+    std::atomic<bool> metadata{kInitial.enableMetadata};
+    std::atomic<bool> skipNullFace{kInitial.skipNullFaceObject};
+    std::atomic<bool> skipNullPlate{kInitial.skipNullPlateObject};
+    std::atomic<bool> counter{kInitial.showCounter};
+    std::atomic<bool> debugDump{kInitial.enableDebugDump};
+    const nx::sdk::Uuid counterTrack = kCounterTrack;
+    nx::vms_server_plugins::analytics::sample::CameraTracks tracks{kCounterTrack, [] { return kTrackBase; }};
+    nx::vms_server_plugins::analytics::sample::TrackCache& cache = tracks.trackCache();
 };
 
 /** The track UUID that kTrackBase gives for this appliance track id, by the documented example. */

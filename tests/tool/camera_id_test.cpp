@@ -35,6 +35,18 @@ TEST(CameraId, SubscriptionPrefixEndsWithTheQuoteAfterTheId)
     EXPECT_EQ(prefix.size(), 50u);
 }
 
+TEST(CameraId, SubscriptionPrefixIsTheAgentsFilterWithOrWithoutBraces)
+{
+    using nx::vms_server_plugins::analytics::sample::makeZeromqFilter;
+    const std::string longId(200, 'A');
+    for (const std::string& id: {std::string("6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D"), longId})
+    {
+        EXPECT_EQ(cameraSubscriptionPrefix(id), makeZeromqFilter("{" + id + "}")) << id;
+        EXPECT_EQ(cameraSubscriptionPrefix("{" + id + "}"), makeZeromqFilter("{" + id + "}")) << id;
+    }
+    EXPECT_EQ(cameraSubscriptionPrefix(longId).size(), 127u) << "the agent's length cap";
+}
+
 TEST(CameraId, RewriteReplacesOnlyTheIdAfterTheExactStart)
 {
     const std::string id = "6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D";

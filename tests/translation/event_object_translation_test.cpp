@@ -182,7 +182,9 @@ TEST_F(EventObjectTranslation, NoListGivesNoPacketSilently)
         R"({"caption":"c","event":{"object_list":[]}})", R"({"caption":"c","event":{"object_list":{}}})",
         R"({"caption":"c"})"})
     {
-        EXPECT_FALSE(generateObjectMetadataPacket(json::parse(text), context)) << text;
+        const auto output = generateObjectMetadataPacket(json::parse(text), context, context.tracks);
+        EXPECT_TRUE(output.packets.empty()) << text;
+        context.record(output);
     }
     EXPECT_THAT(context.lines, IsEmpty());
     EXPECT_EQ(context.cache.size(), 0U);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nx/sdk/analytics/i_event_metadata_packet.h>
+
 #include <translation/event_translation.h>
 
 #include "recording_translation_context.h"
@@ -24,9 +26,22 @@ constexpr const char* kIntrusion = R"({"src_uuid":"6A5B4C3D-2E1F-4A0B-9C8D-7E6F5
 class EventTranslation: public testing::Test
 {
 protected:
+    /**
+     * The event packet, which comes last; what comes before it (the counter object) is recorded
+     * in the context's `pushed`, its log lines in `lines`.
+     */
     nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> translate(const json& message)
     {
-        return generateEventMetadataPacket(message, context);
+        TranslationOutput output = generateEventMetadataPacket(message, context, context.tracks);
+        nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> event;
+        if (!output.packets.empty())
+        {
+            event = nx::sdk::queryInterfacePtr<nx::sdk::analytics::IEventMetadataPacket>(output.packets.back());
+            EXPECT_TRUE(event) << "the last packet is the event";
+            output.packets.pop_back();
+        }
+        context.record(std::move(output));
+        return event;
     }
 
     json withCounter(const char* value) const

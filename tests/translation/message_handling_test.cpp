@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <device_agent/message_handling.h>
 #include <translation/log_quote.h>
+#include <translation/message_handling.h>
 
 #include "recording_translation_context.h"
 #include "seen_packet.h"
@@ -29,7 +29,7 @@ class MessageHandling: public testing::Test
 protected:
     std::vector<Kind> handle(const std::string& text)
     {
-        handleMessage(text, context);
+        context.handle(text);
         std::vector<Kind> kinds;
         for (const auto& packet: context.pushed)
             kinds.push_back(see(packet.get()).kind);
@@ -144,23 +144,6 @@ TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)
     context.lines.clear();
     handle("not json");
     EXPECT_THAT(context.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: "))) << "no dump";
-}
-
-// Any error outside the translations' own guards ends the handling with the loop's line.
-class FailingPushContext: public RecordingTranslationContext
-{
-public:
-    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket>) override
-    {
-        throw std::runtime_error("the server is gone");
-    }
-};
-
-TEST(MessageHandlingGuard, LogsWhatEscapesAsTheLoopsLine)
-{
-    FailingPushContext context;
-    handleMessage(kStart + "," + kEvent + "," + kMeta + "}", context);
-    EXPECT_THAT(context.lines, ElementsAre("threadFuncZeromqProcess exception: the server is gone"));
 }
 
 } // namespace

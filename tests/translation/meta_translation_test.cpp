@@ -72,7 +72,9 @@ TEST_F(MetaTranslation, NoAnnotationsGiveNoPacketSilently)
     for (const char* text: {R"({"meta":{}})", R"({"meta":{"metadata":{}}})",
         R"({"meta":{"metadata":{"annotations":[]}}})", R"({"meta":{"metadata":{"annotations":null}}})"})
     {
-        EXPECT_FALSE(generateObjectMetadataPacket_only(json::parse(text), context)) << text;
+        const auto output = generateObjectMetadataPacket_only(json::parse(text), context, context.tracks);
+        EXPECT_TRUE(output.packets.empty()) << text;
+        context.record(output);
     }
     EXPECT_THAT(context.lines, IsEmpty());
 }
@@ -132,9 +134,9 @@ TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
     context.metadata = false;
     RecordingTranslationContext fresh;
     fresh.metadata = false;
-    const auto packet = generateObjectMetadataPacket_only(message, fresh);
-    ASSERT_TRUE(packet) << "a packet without items is still a packet";
-    EXPECT_THAT(see(packet).items, IsEmpty());
+    const auto output = generateObjectMetadataPacket_only(message, fresh, fresh.tracks);
+    ASSERT_EQ(output.packets.size(), 1U) << "a packet without items is still a packet";
+    EXPECT_THAT(see(output.packets[0].get()).items, IsEmpty());
 }
 
 TEST_F(MetaTranslation, ConsideredTracksStayRecentInTheCache)

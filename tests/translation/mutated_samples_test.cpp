@@ -92,28 +92,30 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
         context.skipNullFace = random() % 2;
         context.skipNullPlate = random() % 2;
 
-        const std::size_t pushedBefore = context.pushed.size();
+        std::size_t besidesOwnPacket = 0;
         for (int operation = 0; operation < 3; ++operation)
         {
-            context.lines.clear();
-            bool produced = false;
+            TranslationOutput output;
             ASSERT_NO_THROW({
                 if (operation == 0)
-                    produced = (bool) generateEventMetadataPacket(message, context);
+                    output = generateEventMetadataPacket(message, context, context.tracks);
                 else if (operation == 1)
-                    produced = (bool) generateObjectMetadataPacket(message, context);
+                    output = generateObjectMetadataPacket(message, context, context.tracks);
                 else
-                    produced = (bool) generateObjectMetadataPacket_only(message, context);
+                    output = generateObjectMetadataPacket_only(message, context, context.tracks);
             }) << message.dump();
-            ASSERT_LE(context.lines.size(), 1U) << message.dump();
-            if (!context.lines.empty())
+            ASSERT_LE(output.lines.size(), 1U) << message.dump();
+            const bool produced = !output.packets.empty();
+            if (!output.lines.empty())
             {
                 EXPECT_FALSE(produced) << "a logged failure gives no packet: " << message.dump();
                 ++failures;
             }
             packets += produced;
+            if (produced)
+                besidesOwnPacket += output.packets.size() - 1;
         }
-        EXPECT_LE(context.pushed.size() - pushedBefore, 1U) << "at most the counter is pushed";
+        EXPECT_LE(besidesOwnPacket, 1U) << "at most the counter comes with a translation's own packet";
         ASSERT_EQ(message, before) << "the readers leave the message as it was";
     }
     // The mutations reach both outcomes.

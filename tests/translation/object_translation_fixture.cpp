@@ -14,23 +14,26 @@ ObjectTranslationFixture::ObjectTranslationFixture(Translation translation, std:
 
 std::vector<SeenItem> ObjectTranslationFixture::objects(const nlohmann::json& message)
 {
-    const auto packet = m_translation(message, context);
-    if (!packet)
+    auto output = m_translation(message, context, context.tracks);
+    if (output.packets.empty())
     {
-        ADD_FAILURE() << "no packet; " << (context.lines.empty() ? "" : context.lines.back());
+        ADD_FAILURE() << "no packet; " << (output.lines.empty() ? std::string() : output.lines.back().text);
         return {};
     }
-    lastPacket = see(packet);
+    EXPECT_EQ(output.packets.size(), 1U);
+    lastPacket = see(output.packets.front().get());
+    context.record(std::move(output));
     return lastPacket.items;
 }
 
 void ObjectTranslationFixture::expectLoss(const nlohmann::json& message, const std::string& error)
 {
-    context.lines.clear();
-    EXPECT_FALSE(m_translation(message, context)) << message.dump();
-    ASSERT_EQ(context.lines.size(), 1U) << message.dump();
-    EXPECT_THAT(context.lines[0], testing::StartsWith(m_lossLine));
-    EXPECT_THAT(context.lines[0], testing::HasSubstr(error)) << message.dump();
+    const auto output = m_translation(message, context, context.tracks);
+    EXPECT_TRUE(output.packets.empty()) << message.dump();
+    ASSERT_EQ(output.lines.size(), 1U) << message.dump();
+    EXPECT_EQ(output.lines[0].kind, nx::vms_server_plugins::analytics::sample::LogLine::Kind::exception);
+    EXPECT_THAT(output.lines[0].text, testing::StartsWith(m_lossLine));
+    EXPECT_THAT(output.lines[0].text, testing::HasSubstr(error)) << message.dump();
 }
 
 } // namespace korvalith::test

@@ -21,13 +21,15 @@ namespace korvalith::test {
 class ObjectTranslationFixture: public testing::Test
 {
 protected:
-    using Translation = nx::sdk::Ptr<nx::sdk::analytics::IObjectMetadataPacket> (*)(
-        const nlohmann::json& message, nx::vms_server_plugins::analytics::sample::TranslationContext& context);
+    using Translation = nx::vms_server_plugins::analytics::sample::TranslationOutput (*)(
+        const nlohmann::json& message,
+        const nx::vms_server_plugins::analytics::sample::CameraReadings& readings,
+        nx::vms_server_plugins::analytics::sample::CameraTracks& tracks);
 
     /** `lossLine` is how the translation's log line of a lost message starts. */
     ObjectTranslationFixture(Translation translation, std::string lossLine);
 
-    /** The objects of the packet; fails the test when there is none. */
+    /** The objects of the one packet; fails the test when there is none. */
     std::vector<SeenItem> objects(const nlohmann::json& message);
 
     void expectLoss(const nlohmann::json& message, const std::string& error);

@@ -42,10 +42,7 @@ std::string cameraIdWithoutBraces(std::string_view id)
 
 std::string cameraSubscriptionPrefix(std::string_view id)
 {
-    std::string prefix(kSourceIdPrefix);
-    prefix += cameraIdWithoutBraces(id);
-    prefix += '"';
-    return prefix;
+    return nx::vms_server_plugins::analytics::sample::makeZeromqFilter("{" + cameraIdWithoutBraces(id) + "}");
 }
 
 bool rewriteSourceId(std::string& message, std::string_view idWithoutBraces)

@@ -12,7 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <device_agent/message_handling.h>
+#include <translation/message_handling.h>
 
 #include "camera_id.h"
 #include "check_context.h"
@@ -71,7 +71,7 @@ class Checker
 {
 public:
     explicit Checker(const CheckOptions& options):
-        m_flags(DeviceFlags::fromSettings(parseSettings(options.settings))), m_frameUs(options.frameUs)
+        m_settings(deviceSettingsOf(parseSettings(options.settings))), m_frameUs(options.frameUs)
     {
     }
 
@@ -87,15 +87,17 @@ public:
             return;
         }
         CheckContext& context = contextOf(*cameraId);
-        const std::size_t packetsBefore = m_totals.packets;
-        nx::vms_server_plugins::analytics::sample::handleMessage(message.text, context);
+        const auto output =
+            nx::vms_server_plugins::analytics::sample::handleMessage(message.text, context, context.tracks());
+        for (const auto& packet: output.packets)
+            print(context.deviceId(), *packet);
         std::cout << std::flush; //< the packets of a message show before what it lost
-        const auto lines = context.takeLines();
         // Not a loss (the plugin says nothing either), but rarely what the sender meant.
-        if (lines.empty() && m_totals.packets == packetsBefore)
+        if (output.lines.empty() && output.packets.empty())
             reportAt(message, "note: no packet; nothing in the message asks for one");
-        for (const auto& line: lines)
+        for (const auto& logged: output.lines)
         {
+            const std::string line = context.printPrefix() + logged.text;
             const auto losses = lossesInLog({line});
             if (losses.empty())
             {
@@ -116,9 +118,7 @@ private:
         auto held = m_contexts.find(cameraId);
         if (held == m_contexts.end())
         {
-            const std::string deviceId = "{" + cameraId + "}";
-            auto context = std::make_unique<CheckContext>(deviceId, m_flags, m_frameUs,
-                [this, deviceId](const nx::sdk::analytics::IMetadataPacket& packet) { print(deviceId, packet); });
+            auto context = std::make_unique<CheckContext>("{" + cameraId + "}", m_settings, m_frameUs);
             held = m_contexts.emplace(cameraId, std::move(context)).first;
         }
         return *held->second;
@@ -132,7 +132,7 @@ private:
         std::cout << line << '\n';
     }
 
-    const DeviceFlags m_flags;
+    const DeviceSettings m_settings;
     const std::int64_t m_frameUs;
     std::map<std::string, std::unique_ptr<CheckContext>> m_contexts;
     Totals m_totals;

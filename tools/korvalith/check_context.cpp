@@ -3,15 +3,12 @@
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/uuid_helper.h>
 
-#include <device_agent/setting_keys.h>
-#include <device_agent/setting_parsers.h>
 
 namespace korvalith::tool {
 
 namespace {
 
 using nx::sdk::Uuid;
-namespace setting_key = nx::vms_server_plugins::analytics::sample::setting_key;
 
 constexpr const char* kDeviceKind = "device";
 
@@ -44,56 +41,30 @@ const std::string* lastValueOf(const Settings& settings, const std::string& key)
     return value;
 }
 
-bool flagOf(const Settings& settings, const std::string& key)
-{
-    const std::string* value = lastValueOf(settings, key);
-    return nx::vms_server_plugins::analytics::sample::parseFlag(value ? *value : std::string()) != 0;
-}
-
 } // namespace
 
-DeviceFlags DeviceFlags::fromSettings(const Settings& settings)
+DeviceSettings deviceSettingsOf(const Settings& settings)
 {
-    DeviceFlags flags;
+    const DeviceSettings initial;
     if (settings.empty())
-        return flags;
-    flags.enableMetadata = flagOf(settings, setting_key::kEnableMetadata);
-    flags.enableDebugDump = flagOf(settings, setting_key::kEnableDebugDump);
-    flags.skipNullFaceObject = flagOf(settings, setting_key::kSkipNullFaceObject);
-    flags.skipNullPlateObject = flagOf(settings, setting_key::kSkipNullPlateObject);
-    flags.showCounter = flagOf(settings, setting_key::kShowCounter);
-    return flags;
+        return initial;
+    return DeviceSettings::delivered(
+        [&settings](const char* key)
+        {
+            const std::string* value = lastValueOf(settings, key);
+            return value ? *value : std::string();
+        },
+        initial.timeCorrectionMs);
 }
 
-CheckContext::CheckContext(
-    std::string deviceId, const DeviceFlags& flags, std::int64_t frameTimestampUs, PacketSink onPacket):
+CheckContext::CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs):
     m_deviceId(std::move(deviceId)),
     m_printPrefix(nx::sdk::makePrintPrefix(kDeviceKind, m_deviceId.c_str())),
-    m_flags(flags),
+    m_settings(settings),
     m_frameTimestampUs(frameTimestampUs),
-    m_counterTrackId(uuidFromId(m_deviceId, 1)),
-    m_trackBaseUuid(nx::sdk::UuidHelper::toStdString(uuidFromId(m_deviceId, 2))),
-    m_onPacket(std::move(onPacket))
+    m_tracks(uuidFromId(m_deviceId, 1),
+        [trackBase = nx::sdk::UuidHelper::toStdString(uuidFromId(m_deviceId, 2))] { return trackBase; })
 {
-}
-
-void CheckContext::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
-{
-    if (packet)
-        m_onPacket(*packet);
-}
-
-void CheckContext::printLine(std::string_view text)
-{
-    m_lines.push_back(m_printPrefix);
-    m_lines.back().append(text);
-}
-
-std::vector<std::string> CheckContext::takeLines()
-{
-    std::vector<std::string> lines;
-    lines.swap(m_lines);
-    return lines;
 }
 
 } // namespace korvalith::tool

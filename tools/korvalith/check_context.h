@@ -1,71 +1,52 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include <nx/sdk/uuid.h>
-
-#include <translation/track_cache.h>
-#include <translation/translation_context.h>
+#include <protocol/device_settings.h>
+#include <translation/camera_readings.h>
+#include <translation/camera_tracks.h>
 
 #include "setting_argument.h"
 
 namespace korvalith::tool {
 
-// The six flags of a device agent as `check` applies them: the agent's construction values until
-// settings are given; given settings replace them all, each "true" exactly or else off, as the
-// agent's settingsReceived() reads them (a key not given is off).
-struct DeviceFlags
-{
-    bool enableMetadata = true;
-    bool enableDebugDump = false;
-    bool skipNullFaceObject = true;
-    bool skipNullPlateObject = true;
-    bool showCounter = false;
+using nx::vms_server_plugins::analytics::sample::DeviceSettings;
 
-    static DeviceFlags fromSettings(const Settings& settings);
-};
+// The settings of a device agent as `check` applies them: the agent's initial values until
+// settings are given; given settings are one delivery, as the agent reads it (the last value of a
+// key counts, a key not given is off).
+DeviceSettings deviceSettingsOf(const Settings& settings);
 
-// One camera's device agent as `check` plays it: fixed settings and video time, its own track
-// cache, and its packets and log lines handed to the caller instead of a server and a log file.
-class CheckContext: public nx::vms_server_plugins::analytics::sample::TranslationContext
+// One camera's device agent as `check` plays it: fixed settings and video time, and its own
+// tracks.
+class CheckContext: public nx::vms_server_plugins::analytics::sample::CameraReadings
 {
 public:
-    using PacketSink = std::function<void(const nx::sdk::analytics::IMetadataPacket& packet)>;
-
     // `deviceId` is the server's id of the camera, in braces. Its counter track id and track
     // base are drawn from the id, not at random, so that two runs print the same.
-    CheckContext(std::string deviceId, const DeviceFlags& flags, std::int64_t frameTimestampUs, PacketSink onPacket);
+    CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs);
 
     std::int64_t frameTimestampUs() const override { return m_frameTimestampUs; }
-    bool enableMetadata() const override { return m_flags.enableMetadata; }
-    bool skipNullFaceObject() const override { return m_flags.skipNullFaceObject; }
-    bool skipNullPlateObject() const override { return m_flags.skipNullPlateObject; }
-    bool showCounter() const override { return m_flags.showCounter; }
-    bool enableDebugDump() const override { return m_flags.enableDebugDump; }
-    const nx::sdk::Uuid& counterTrackId() const override { return m_counterTrackId; }
-    const std::string& trackBaseUuid() const override { return m_trackBaseUuid; }
-    nx::vms_server_plugins::analytics::sample::TrackCache& trackCache() override { return m_trackCache; }
-    void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
-    void printLine(std::string_view text) override;
+    bool enableMetadata() const override { return m_settings.enableMetadata; }
+    bool skipNullFaceObject() const override { return m_settings.skipNullFaceObject; }
+    bool skipNullPlateObject() const override { return m_settings.skipNullPlateObject; }
+    bool showCounter() const override { return m_settings.showCounter; }
+    bool enableDebugDump() const override { return m_settings.enableDebugDump; }
+
+    nx::vms_server_plugins::analytics::sample::CameraTracks& tracks() { return m_tracks; }
 
     const std::string& deviceId() const { return m_deviceId; }
 
-    // The lines the agent would have logged since the last call, each with its print prefix.
-    std::vector<std::string> takeLines();
+    // What the agent's log lines start with.
+    const std::string& printPrefix() const { return m_printPrefix; }
 
 private:
     const std::string m_deviceId;
     const std::string m_printPrefix;
-    const DeviceFlags m_flags;
+    const DeviceSettings m_settings;
     const std::int64_t m_frameTimestampUs;
-    const nx::sdk::Uuid m_counterTrackId;
-    const std::string m_trackBaseUuid;
-    nx::vms_server_plugins::analytics::sample::TrackCache m_trackCache;
-    const PacketSink m_onPacket;
-    std::vector<std::string> m_lines;
+    nx::vms_server_plugins::analytics::sample::CameraTracks m_tracks;
 };
 
 } // namespace korvalith::tool

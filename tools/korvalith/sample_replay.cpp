@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include <device_agent/setting_keys.h>
+#include <protocol/setting_keys.h>
 
 #include "endpoints.h"
 #include "plugin_options.h"

@@ -1,5 +1,7 @@
 #include "appliance_messages.h"
 
+#include <protocol/zeromq_filter.h>
+
 namespace korvalith::test {
 
 namespace {
@@ -32,7 +34,7 @@ std::string eventFor(const std::string& deviceId, const std::string& caption)
 
 std::string subscriptionPrefix(const std::string& deviceId)
 {
-    return "{\"src_uuid\":\"" + sourceId(deviceId) + "\"";
+    return nx::vms_server_plugins::analytics::sample::makeZeromqFilter(deviceId);
 }
 
 std::string agentLogPrefix(const std::string& deviceId)

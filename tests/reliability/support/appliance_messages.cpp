@@ -12,6 +12,13 @@ std::string metaMessage(const std::string& srcUuid, int trackId)
         R"({"track_id":)" + second + R"(,"class":"car","score":0.84,"bbox":[0.5,0.5,0.8,0.7]}]}}})";
 }
 
+std::string paddedMetaMessage(const std::string& srcUuid, std::size_t size)
+{
+    const std::string start = R"({"src_uuid":")" + srcUuid + R"(","padding":")";
+    const std::string end = R"(","meta":{"metadata":{"annotations":[{"track_id":1,"class":"car","bbox":[0.1,0.1,0.2,0.2]}]}}})";
+    return start + std::string(size - start.size() - end.size(), 'x') + end;
+}
+
 std::string eventMessage(const std::string& srcUuid, int trackId)
 {
     return R"({"src_uuid":")" + srcUuid + R"(","timestamp":1700000000,"source":"appliance",)"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <string>
 
 namespace korvalith::reliability {
@@ -9,6 +11,9 @@ namespace korvalith::reliability {
 
 /** A meta message with two tracked objects: one object packet. */
 std::string metaMessage(const std::string& srcUuid, int trackId);
+
+/** A meta message of exactly this many bytes (padded in a field of its own): one object packet. */
+std::string paddedMetaMessage(const std::string& srcUuid, std::size_t size);
 
 /** An intrusion event with one object: one event packet, then one object packet. */
 std::string eventMessage(const std::string& srcUuid, int trackId);

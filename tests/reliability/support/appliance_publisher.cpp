@@ -4,11 +4,12 @@
 
 namespace korvalith::reliability {
 
-AppliancePublisher::AppliancePublisher(int ingestPort):
+AppliancePublisher::AppliancePublisher(int ingestPort, int sendHighWaterMark):
     m_context(1),
     m_socket(m_context, zmq::socket_type::xpub)
 {
     m_socket.set(zmq::sockopt::linger, 0);
+    m_socket.set(zmq::sockopt::sndhwm, sendHighWaterMark);
     // At the high-water mark send() reports it instead of dropping silently, so that what the
     // caller counts as sent is what ZeroMQ took.
     m_socket.set(zmq::sockopt::xpub_nodrop, 1);

@@ -16,7 +16,8 @@ namespace korvalith::reliability {
 class AppliancePublisher
 {
 public:
-    explicit AppliancePublisher(int ingestPort);
+    /** Connects to the port; at most this many messages wait in the publisher itself. */
+    explicit AppliancePublisher(int ingestPort, int sendHighWaterMark = 1000);
 
     /** True once the relay has subscribed; false if it has not within the timeout. */
     bool waitForSubscriber(std::chrono::milliseconds timeout);

@@ -6,7 +6,7 @@
 #include <nx/sdk/analytics/i_event_metadata_packet.h>
 #include <nx/sdk/analytics/i_object_metadata_packet.h>
 
-#include <device_agent/message_handling.h>
+#include <translation/message_handling.h>
 
 namespace korvalith::reliability {
 
@@ -107,7 +107,7 @@ void handleInput(const std::string& input, RecordingTranslationContext& context)
     context.skipNullFace = flags & kSkipNullFace;
     context.skipNullPlate = flags & kSkipNullPlate;
     context.counter = flags & kCounter;
-    nx::vms_server_plugins::analytics::sample::handleMessage(std::string_view(input).substr(1), context);
+    context.handle(std::string_view(input).substr(1));
 }
 
 void clearRecords(RecordingTranslationContext& context)

@@ -46,6 +46,7 @@ const std::vector<Form>& forms()
         {kEngine + "threadFuncZeromqLoop (start!!|terminated!!)", false},
         {kEngine + R"(threadFuncZeromqLoop bind tcp://\S+)", false},
         {kEngine + R"(threadFuncZeromqLoop bind error tcp://\S+)" + kZeromqError, false},
+        {kEngine + "threadFuncZeromqLoop bind skipped: ServicePort 0 names no port", false},
         {kEngine + "threadFuncZeromqLoop (context|socket|socket option|subscribe|poll|recv|send) error"
             + kZeromqError, false},
         {kEngine + "threadFuncZeromqLoop exception: " + kAnyText, true},
@@ -55,6 +56,7 @@ const std::vector<Form>& forms()
         {kDevice + "settingsReceived m_(enableMetadata|enableDebugDump|skipNullFaceObject|skipNullPlateObject"
             "|showCounter|timeCorrection):" + kInteger, false},
         {kDevice + "threadFuncZeromqProcess (start!!|terminated!!)", false},
+        {kDevice + R"(threadFuncZeromqProcess waiting for the engine to hold tcp://\S+)", false},
         {kDevice + "threadFuncZeromqProcess (context|socket|socket option|connect|subscribe|poll|recv) error"
             + kZeromqError, false},
         {kDevice + "(threadFuncZeromqProcess|generateEventMetadataPacket|generateObjectMetadataPacket"

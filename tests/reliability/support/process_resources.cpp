@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include <sys/resource.h>
@@ -35,12 +36,25 @@ std::int64_t residentBytes()
 
 double seconds(const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; }
 
+std::int64_t peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stoll(line.substr(key.size())) * 1024; //< in kB
+    }
+    return 0;
+}
+
 } // namespace
 
 ProcessResources currentProcessResources()
 {
     ProcessResources resources;
     resources.residentBytes = residentBytes();
+    resources.peakResidentBytes = peakResidentBytes();
     // The iteration itself holds one handle of /proc/self/fd open; it is not ours to count.
     resources.openHandles = countEntries("/proc/self/fd") - 1;
     resources.threads = countEntries("/proc/self/task");

@@ -11,6 +11,7 @@ namespace korvalith::reliability {
 struct ProcessResources
 {
     std::int64_t residentBytes = 0;
+    std::int64_t peakResidentBytes = 0; //< the most resident so far (VmHWM; Windows: peak working set)
     int openHandles = 0; //< entries of /proc/self/fd; Windows: kernel object handles
     int threads = 0; //< entries of /proc/self/task
     double userCpuSeconds = 0;

@@ -9,13 +9,13 @@ namespace korvalith::reliability {
 
 namespace {
 
-std::int64_t residentBytes()
+PROCESS_MEMORY_COUNTERS memoryCounters()
 {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
-        return 0;
-    return static_cast<std::int64_t>(counters.WorkingSetSize);
+        return PROCESS_MEMORY_COUNTERS{};
+    return counters;
 }
 
 int openHandles()
@@ -53,7 +53,9 @@ double seconds(const FILETIME& time) //< in units of 100 ns
 ProcessResources currentProcessResources()
 {
     ProcessResources resources;
-    resources.residentBytes = residentBytes();
+    const PROCESS_MEMORY_COUNTERS memory = memoryCounters();
+    resources.residentBytes = static_cast<std::int64_t>(memory.WorkingSetSize);
+    resources.peakResidentBytes = static_cast<std::int64_t>(memory.PeakWorkingSetSize);
     // Taken before the thread snapshot, whose handle is not ours to count.
     resources.openHandles = openHandles();
     resources.threads = threads();

@@ -1,15 +1,17 @@
-#include "translation_context.h"
+#include "translation_output.h"
+
+#include <utility>
 
 #include "log_quote.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
-void logException(TranslationContext& context, std::string_view operation, const std::exception& e)
+void logException(TranslationOutput& output, std::string_view operation, const std::exception& e)
 {
     std::string line(operation);
     line += " exception: ";
     line += exceptionTextForLog(e.what());
-    context.printExceptionLine(line);
+    output.lines.push_back({LogLine::Kind::exception, std::move(line)});
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

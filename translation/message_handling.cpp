@@ -63,49 +63,44 @@ void checkNothingAfterValue(std::string_view text)
     }
 }
 
-void dumpMessage(const json& message, TranslationContext& context)
+void dumpMessage(const json& message, TranslationOutput& output)
 {
     std::string line(kLoopLogName);
     line += " recv_msg: ";
     // Non-ASCII text as it came, so that the log shows the appliance's names readably.
     line += message.dump(kDumpIndent, ' ', /*ensure_ascii*/ false);
-    context.printLine(line);
-}
-
-template<typename Packet>
-void pushIfAny(nx::sdk::Ptr<Packet> packet, TranslationContext& context)
-{
-    if (packet)
-        context.pushMetadataPacket(std::move(packet));
+    output.lines.push_back({LogLine::Kind::plain, std::move(line)});
 }
 
 } // namespace
 
-void handleMessage(std::string_view text, TranslationContext& context)
+TranslationOutput handleMessage(std::string_view text, const CameraReadings& readings, CameraTracks& tracks)
 {
+    TranslationOutput output;
     try
     {
         checkNestingDepth(text);
         const json message = json::parse(text.begin(), text.end());
         checkNothingAfterValue(text);
-        if (context.enableDebugDump())
-            dumpMessage(message, context);
+        if (readings.enableDebugDump())
+            dumpMessage(message, output);
         if (!message.is_object())
-            return;
+            return output;
 
         // Only the presence of a member decides; a message with both is handled as both.
         if (message.contains(kEventMember))
         {
-            pushIfAny(generateEventMetadataPacket(message, context), context);
-            pushIfAny(generateObjectMetadataPacket(message, context), context);
+            output.append(generateEventMetadataPacket(message, readings, tracks));
+            output.append(generateObjectMetadataPacket(message, readings, tracks));
         }
         if (message.contains(kMetaMember))
-            pushIfAny(generateObjectMetadataPacket_only(message, context), context);
+            output.append(generateObjectMetadataPacket_only(message, readings, tracks));
     }
     catch (const std::exception& e)
     {
-        logException(context, kLoopLogName, e);
+        logException(output, kLoopLogName, e);
     }
+    return output;
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample
