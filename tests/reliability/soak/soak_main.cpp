@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include <CLI/CLI.hpp>
 
 #include "support/appliance_messages.h"
@@ -187,8 +185,6 @@ LogCounts countLogLines(const std::filesystem::path& file)
     return counts;
 }
 
-double cpuSeconds(const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; }
-
 int run(const Options& options)
 {
     std::filesystem::create_directories(options.workDir);
@@ -323,8 +319,7 @@ int run(const Options& options)
     session.reset();
     const LogCounts log = countLogLines("log_korvalith_0.log");
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const ProcessResources used = currentProcessResources();
 
     const ProcessResources& settled = samples.empty() ? atEnd : samples.front().resources;
     const double growth = (atEnd.residentBytes - settled.residentBytes) / kMiB;
@@ -354,8 +349,8 @@ int run(const Options& options)
         atEnd.openHandles, afterAgents.openHandles, atEnd.threads, afterAgents.threads,
         releasedAll ? "yes" : "no");
     std::printf("  cpu:            %.1f s user, %.1f s system (%.0f%% of one core)\n",
-        cpuSeconds(usage.ru_utime), cpuSeconds(usage.ru_stime),
-        100 * (cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime))
+        used.userCpuSeconds, used.systemCpuSeconds,
+        100 * (used.userCpuSeconds + used.systemCpuSeconds)
             / (runSeconds + warmUpSeconds));
     std::printf("  log:            %d lines, %d exception lines\n", log.lines, log.exceptionLines);
     std::printf("soak: %s\n", passed ? "PASSED" : "FAILED");
