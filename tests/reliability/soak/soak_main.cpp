@@ -314,7 +314,15 @@ int run(const Options& options)
         for (auto& release: releases)
             release.join();
     }
-    const ProcessResources afterAgents = currentProcessResources();
+    // The agents' sockets share the engine's ZeroMQ context, which closes their connections on
+    // its own threads just after the release: give it a moment to do so.
+    ProcessResources afterAgents = currentProcessResources();
+    for (const auto until = steady_clock::now() + 5s; steady_clock::now() < until
+        && (afterAgents.threads != beforeAgents.threads || afterAgents.openHandles != beforeAgents.openHandles);)
+    {
+        std::this_thread::sleep_for(50ms);
+        afterAgents = currentProcessResources();
+    }
     appliances.clear();
     session.reset();
     const LogCounts log = countLogLines("log_korvalith_0.log");
@@ -345,9 +353,9 @@ int run(const Options& options)
         perHour, options.maxGrowthMiB);
     std::printf("  handles:        %d settled, %d at end; threads: %d settled, %d at end\n",
         settled.openHandles, atEnd.openHandles, settled.threads, atEnd.threads);
-    std::printf("  agents released: handles %d -> %d, threads %d -> %d (as before the agents: %s)\n",
+    std::printf("  agents released: handles %d -> %d, threads %d -> %d (as before the agents, %d and %d: %s)\n",
         atEnd.openHandles, afterAgents.openHandles, atEnd.threads, afterAgents.threads,
-        releasedAll ? "yes" : "no");
+        beforeAgents.openHandles, beforeAgents.threads, releasedAll ? "yes" : "no");
     std::printf("  cpu:            %.1f s user, %.1f s system (%.0f%% of one core)\n",
         used.userCpuSeconds, used.systemCpuSeconds,
         100 * (used.userCpuSeconds + used.systemCpuSeconds)
