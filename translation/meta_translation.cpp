@@ -29,7 +29,7 @@ constexpr std::string_view kFaceClass = "face";
 
 const MessagePath kAnnotations("/meta/metadata/annotations");
 
-// Relative to an annotation.
+// Relative to an annotation: the values of an event object, where meta messages place them.
 const MessagePath kClass("/class");
 const MessagePath kTrackId("/track_id");
 const MessagePath kBox0("/bbox/0");
