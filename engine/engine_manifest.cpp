@@ -62,6 +62,7 @@ Json deviceAgentSettingsModel()
     });
     return model;
 }
+
 } // namespace
 
 Json engineManifest()

@@ -9,11 +9,9 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
-/**
- * The pieces that both object translations build an object of one entry from: an entry of an
- * event's object list or of a meta message's annotations. Each translation calls them in its own
- * order, since the first value of the wrong kind names the failure.
- */
+// The pieces that both object translations build an object of one entry from: an entry of an
+// event's object list or of a meta message's annotations. Each translation calls them in its own
+// order, since the first value of the wrong kind names the failure.
 
 /** Where the corners of an entry's box lie, relative to the entry. */
 struct BoxPaths
