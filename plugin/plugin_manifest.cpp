@@ -2,34 +2,19 @@
 
 #include <engine/relay_endpoints.h>
 #include <engine/service_port.h>
+#include <engine/settings_model.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using namespace settings_model;
 
 Json engineSettingsModel()
 {
-    return {
-        {"type", "Settings"},
-        {"items", Json::array({
-            {
-                {"type", "GroupBox"},
-                {"caption", "Engine settings"},
-                {"items", Json::array({
-                    {
-                        {"type", "SpinBox"},
-                        {"name", kServicePortSetting},
-                        {"caption", "Service Port"},
-                        {"defaultValue", kDefaultServicePort},
-                        {"minValue", 1024},
-                        {"maxValue", 65535},
-                    },
-                })},
-            },
-        })},
-    };
+    return oneGroupModel("Engine settings", Json::array({
+        spinBox(kServicePortSetting, "Service Port", kDefaultServicePort, 1024, 65535),
+    }));
 }
 
 } // namespace

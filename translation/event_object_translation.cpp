@@ -8,14 +8,14 @@
 
 #include "message_values.h"
 #include "object_attributes.h"
+#include "object_entry.h"
+#include "object_list_packet.h"
 #include "track_cache.h"
 #include "track_identity.h"
-#include "type_tables.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 using nlohmann::json;
-using nx::sdk::makePtr;
 using nx::sdk::Ptr;
 using namespace nx::sdk::analytics;
 
@@ -38,6 +38,7 @@ const MessagePath kBoxX0("/bbox/x0");
 const MessagePath kBoxY0("/bbox/y0");
 const MessagePath kBoxX1("/bbox/x1");
 const MessagePath kBoxY1("/bbox/y1");
+const BoxPaths kBox{kBoxX0, kBoxY0, kBoxX1, kBoxY1};
 const MessagePath kPlateText("/lp_text");
 const MessagePath kFirstPlate("/plates/0");
 const MessagePath kPlateOwner("/plates/0/name");
@@ -48,16 +49,11 @@ const MessagePath kFaceGroups("/face_groups_str");
 const MessagePath kFaceMask("/face/mask");
 const MessagePath kFaceAge("/face/age");
 const MessagePath kFaceGender("/face/gender");
-const FaceAttributePaths kFacePaths{kFaceMask, kFaceAge, kFaceGender};
+const FacePaths kFacePaths{kFace, kFaceName, kFaceGroups, FaceGroups::text, kFaceMask, kFaceAge, kFaceGender};
 
 // Relative to a zone point.
 const MessagePath kPointX("/x");
 const MessagePath kPointY("/y");
-
-const json& inEntry(const json& entry, const MessagePath& path)
-{
-    return MessageReader::valueAt(entry, path, NullOnTheWay::isAbsent);
-}
 
 // The bounding rectangle of the rule's region; an empty region gives (1, 1, -1, -1).
 Rect zoneBox(const json& message)
@@ -93,28 +89,13 @@ void addPlate(ObjectMetadata& item, const json& message, const json& entry, cons
     item.setBoundingBox(zoneBox(message));
 }
 
-void addFace(ObjectMetadata& item, const json& entry)
-{
-    addFaceName(item, inEntry(entry, kFaceName));
-    const json& groups = inEntry(entry, kFaceGroups);
-    if (!groups.is_null())
-        addTextAttributeIfNotEmpty(item, attribute_name::kGroup, MessageReader::readString(groups));
-    addMaskedFaceAttributes(item, entry, kFacePaths);
-}
-
 Ptr<ObjectMetadata> makeObject(
     const json& message, const json& entry, const json& caption, CameraTracks& tracks)
 {
-    auto item = makePtr<ObjectMetadata>();
-    item->setTypeId(std::string(classToObjectTypeId(MessageReader::readString(inEntry(entry, kClass)))));
+    auto item = objectOfClass(entry, kClass);
     const std::int32_t trackId = MessageReader::readInt32(inEntry(entry, kTid));
     item->setTrackId(trackIdToTrackUuid(tracks.trackBaseUuid(), trackId));
-
-    const float x0 = MessageReader::readFloat(inEntry(entry, kBoxX0));
-    const float y0 = MessageReader::readFloat(inEntry(entry, kBoxY0));
-    const float x1 = MessageReader::readFloat(inEntry(entry, kBoxX1));
-    const float y1 = MessageReader::readFloat(inEntry(entry, kBoxY1));
-    item->setBoundingBox(Rect{x0, y0, x1 - x0, y1 - y0});
+    item->setBoundingBox(entryBox(entry, kBox));
 
     const std::string& captionText = MessageReader::readString(caption);
     addTextAttribute(*item, attribute_name::kCaption, captionText);
@@ -124,8 +105,7 @@ Ptr<ObjectMetadata> makeObject(
     if (!plateText.is_null())
         addPlate(*item, message, entry, plateText);
 
-    if (!inEntry(entry, kFace).is_null())
-        addFace(*item, entry);
+    addFace(*item, entry, kFacePaths);
     return item;
 }
 
@@ -134,27 +114,14 @@ Ptr<ObjectMetadata> makeObject(
 TranslationOutput generateObjectMetadataPacket(
     const json& message, const CameraReadings& readings, CameraTracks& tracks)
 {
-    TranslationOutput output;
-    try
-    {
-        const json& objects = MessageReader::valueAt(message, kObjectList);
-        if (objects.empty())
-            return output;
-
-        auto packet = makePtr<ObjectMetadataPacket>();
-        packet->setTimestampUs(readings.frameTimestampUs());
-        packet->setDurationUs(readings.enableMetadata() ? kDurationWithMetadataUs : kDurationWithoutMetadataUs);
-
-        const json& caption = MessageReader::valueAt(message, kCaption);
-        for (const json& entry: objects)
-            packet->addItem(makeObject(message, entry, caption, tracks).get());
-        output.packets.push_back(std::move(packet));
-    }
-    catch (const std::exception& e)
-    {
-        logException(output, kOperation, e);
-    }
-    return output;
+    return objectListPacket(kOperation, message, kObjectList, readings,
+        [&](ObjectMetadataPacket& packet, const json& objects)
+        {
+            packet.setDurationUs(readings.enableMetadata() ? kDurationWithMetadataUs : kDurationWithoutMetadataUs);
+            const json& caption = MessageReader::valueAt(message, kCaption);
+            for (const json& entry: objects)
+                packet.addItem(makeObject(message, entry, caption, tracks).get());
+        });
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

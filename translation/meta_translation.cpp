@@ -7,14 +7,14 @@
 
 #include "message_values.h"
 #include "object_attributes.h"
+#include "object_entry.h"
+#include "object_list_packet.h"
 #include "track_cache.h"
 #include "track_identity.h"
-#include "type_tables.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 using nlohmann::json;
-using nx::sdk::makePtr;
 using nx::sdk::Ptr;
 using namespace nx::sdk::analytics;
 
@@ -26,17 +26,17 @@ constexpr std::int64_t kDurationUs = 300'000;
 
 constexpr std::string_view kPlateClass = "lp";
 constexpr std::string_view kFaceClass = "face";
-constexpr char kGroupSeparator = ',';
 
 const MessagePath kAnnotations("/meta/metadata/annotations");
 
-// Relative to an annotation.
+// Relative to an annotation: the values of an event object, where meta messages place them.
 const MessagePath kClass("/class");
 const MessagePath kTrackId("/track_id");
 const MessagePath kBox0("/bbox/0");
 const MessagePath kBox1("/bbox/1");
 const MessagePath kBox2("/bbox/2");
 const MessagePath kBox3("/bbox/3");
+const BoxPaths kBox{kBox0, kBox1, kBox2, kBox3};
 const MessagePath kPlateText("/lp_text");
 const MessagePath kFace("/face");
 const MessagePath kFaceName("/face/name");
@@ -44,12 +44,7 @@ const MessagePath kFaceGroups("/face/groups");
 const MessagePath kFaceMask("/face/attribute/mask");
 const MessagePath kFaceAge("/face/attribute/age");
 const MessagePath kFaceGender("/face/attribute/gender");
-const FaceAttributePaths kFacePaths{kFaceMask, kFaceAge, kFaceGender};
-
-const json& inEntry(const json& entry, const MessagePath& path)
-{
-    return MessageReader::valueAt(entry, path, NullOnTheWay::isAbsent);
-}
+const FacePaths kFacePaths{kFace, kFaceName, kFaceGroups, FaceGroups::list, kFaceMask, kFaceAge, kFaceGender};
 
 bool isClass(const json& entry, std::string_view objectClass)
 {
@@ -65,50 +60,22 @@ bool isSkipped(const json& entry, const CameraReadings& readings)
     return readings.skipNullFaceObject() && isClass(entry, kFaceClass) && inEntry(entry, kFace).is_null();
 }
 
-void addFaceGroups(ObjectMetadata& item, const json& groups)
-{
-    std::string joined;
-    for (const json& group: groups)
-    {
-        const std::string& text = MessageReader::readString(group);
-        if (!joined.empty())
-            joined += kGroupSeparator;
-        joined += text;
-    }
-    addTextAttributeIfNotEmpty(item, attribute_name::kGroup, joined);
-}
-
-void addFace(ObjectMetadata& item, const json& entry)
-{
-    addFaceName(item, inEntry(entry, kFaceName));
-    const json& groups = inEntry(entry, kFaceGroups);
-    if (!groups.is_null())
-        addFaceGroups(item, groups);
-    addMaskedFaceAttributes(item, entry, kFacePaths);
-}
-
 Ptr<ObjectMetadata> makeObject(const json& entry, std::int32_t trackId, CameraTracks& tracks)
 {
-    auto item = makePtr<ObjectMetadata>();
-    item->setTypeId(std::string(classToObjectTypeId(MessageReader::readString(inEntry(entry, kClass)))));
+    auto item = objectOfClass(entry, kClass);
     item->setTrackId(trackIdToTrackUuid(tracks.trackBaseUuid(), trackId));
 
     TrackCache& cache = tracks.trackCache();
     if (cache.probe(trackId))
         addTextAttribute(*item, attribute_name::kCaption, cache.value_of(trackId));
 
-    const float b0 = MessageReader::readFloat(inEntry(entry, kBox0));
-    const float b1 = MessageReader::readFloat(inEntry(entry, kBox1));
-    const float b2 = MessageReader::readFloat(inEntry(entry, kBox2));
-    const float b3 = MessageReader::readFloat(inEntry(entry, kBox3));
-    item->setBoundingBox(Rect{b0, b1, b2 - b0, b3 - b1});
+    item->setBoundingBox(entryBox(entry, kBox));
 
     const json& plateText = inEntry(entry, kPlateText);
     if (!plateText.is_null())
         addTextAttributeIfNotEmpty(*item, attribute_name::kPlate, MessageReader::readString(plateText));
 
-    if (!inEntry(entry, kFace).is_null())
-        addFace(*item, entry);
+    addFace(*item, entry, kFacePaths);
     return item;
 }
 
@@ -117,34 +84,21 @@ Ptr<ObjectMetadata> makeObject(const json& entry, std::int32_t trackId, CameraTr
 TranslationOutput generateObjectMetadataPacket_only(
     const json& message, const CameraReadings& readings, CameraTracks& tracks)
 {
-    TranslationOutput output;
-    try
-    {
-        const json& annotations = MessageReader::valueAt(message, kAnnotations);
-        if (annotations.empty())
-            return output;
-
-        auto packet = makePtr<ObjectMetadataPacket>();
-        packet->setTimestampUs(readings.frameTimestampUs());
-        packet->setDurationUs(kDurationUs);
-
-        for (const json& entry: annotations)
+    return objectListPacket(kOperation, message, kAnnotations, readings,
+        [&](ObjectMetadataPacket& packet, const json& annotations)
         {
-            if (isSkipped(entry, readings))
-                continue;
-            const std::int32_t trackId = MessageReader::readInt32(inEntry(entry, kTrackId));
-            // With metadata off, only the tracks of recent events are shown.
-            if (!readings.enableMetadata() && !tracks.trackCache().probe(trackId))
-                continue;
-            packet->addItem(makeObject(entry, trackId, tracks).get());
-        }
-        output.packets.push_back(std::move(packet));
-    }
-    catch (const std::exception& e)
-    {
-        logException(output, kOperation, e);
-    }
-    return output;
+            packet.setDurationUs(kDurationUs);
+            for (const json& entry: annotations)
+            {
+                if (isSkipped(entry, readings))
+                    continue;
+                const std::int32_t trackId = MessageReader::readInt32(inEntry(entry, kTrackId));
+                // With metadata off, only the tracks of recent events are shown.
+                if (!readings.enableMetadata() && !tracks.trackCache().probe(trackId))
+                    continue;
+                packet.addItem(makeObject(entry, trackId, tracks).get());
+            }
+        });
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

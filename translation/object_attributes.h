@@ -36,25 +36,33 @@ void addTextAttribute(nx::sdk::analytics::ObjectMetadata& item, std::string_view
 void addTextAttributeIfNotEmpty(
     nx::sdk::analytics::ObjectMetadata& item, std::string_view name, std::string_view value);
 
-/** Where a face's mask, age and gender lie, relative to its object entry. */
-struct FaceAttributePaths
+/** How an entry gives the groups of a face. */
+enum class FaceGroups
 {
+    /** One text, as it is shown. */
+    text,
+    /** A list of texts, shown joined by commas. */
+    list,
+};
+
+/** Where a face's values lie, relative to its object entry. */
+struct FacePaths
+{
+    const MessagePath& face;
+    const MessagePath& name;
+    const MessagePath& groups;
+    FaceGroups groupsForm;
     const MessagePath& mask;
     const MessagePath& age;
     const MessagePath& gender;
 };
 
 /**
- * "name": the face's name, "unknown" when it has none, unless the text is empty. `name` is the
- * entry's value of the face name, null when absent.
+ * A face's attributes, none when the entry has no face: "name" (its name, "unknown" when it has
+ * none, unless the text is empty), "group" unless empty, then "age" and "gender" under the mask
+ * rule: only for a face without a mask text or with exactly "NOT WEARING"; then "mask" itself,
+ * unless its text is empty.
  */
-void addFaceName(nx::sdk::analytics::ObjectMetadata& item, const nlohmann::json& name);
-
-/**
- * "age" and "gender" under the mask rule: only for a face without a mask text or with exactly
- * "NOT WEARING"; then "mask" itself, unless its text is empty.
- */
-void addMaskedFaceAttributes(
-    nx::sdk::analytics::ObjectMetadata& item, const nlohmann::json& entry, const FaceAttributePaths& paths);
+void addFace(nx::sdk::analytics::ObjectMetadata& item, const nlohmann::json& entry, const FacePaths& paths);
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -6,7 +6,10 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
-/** One object type of the device agent manifest. */
+/**
+ * One object type of the device agent manifest. Like EventType in form; a type of its own keeps
+ * the two tables apart.
+ */
 struct ObjectType
 {
     std::string_view id;

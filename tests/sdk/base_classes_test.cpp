@@ -125,5 +125,7 @@ TEST(ConsumingDeviceAgentBase, DispatchesVideoFramesAndPushesPacketsOnlyToAHandl
     EXPECT_EQ(handler->timestamps, std::vector<std::int64_t>{77});
     EXPECT_EQ(packet->refCount(), 1); //< The push gave up the reference it was handed.
 
-    EXPECT_FALSE(agent->setSettings(nullptr).isOk());
+    const auto refused = agent->setSettings(nullptr);
+    EXPECT_FALSE(refused.isOk());
+    EXPECT_STREQ(refused.error().errorMessage()->str(), "Settings are invalid");
 }

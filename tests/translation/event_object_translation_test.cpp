@@ -54,13 +54,7 @@ TEST_F(EventObjectTranslation, GivesOneObjectPerEntryInListOrder)
     EXPECT_EQ(lastPacket.durationUs, 200000);
     ASSERT_EQ(items.size(), 3U);
 
-    EXPECT_EQ(items[0].typeId, "korvalith.plugin.obj_person");
-    EXPECT_EQ(items[0].trackId, fixtureTrackUuid(7));
-    EXPECT_FLOAT_EQ(items[0].box.x, 0.1F);
-    EXPECT_FLOAT_EQ(items[0].box.y, 0.2F);
-    EXPECT_NEAR(items[0].box.width, 0.3F, 1e-6);
-    EXPECT_NEAR(items[0].box.height, 0.4F, 1e-6);
-    EXPECT_FLOAT_EQ(items[0].confidence, 1.0F) << "score is ignored";
+    expectPlacedObject(items[0], "korvalith.plugin.obj_person", 7);
     EXPECT_THAT(items[0].attributeTexts(), ElementsAre("caption=Gate 3"));
     ASSERT_EQ(items[0].attributes.size(), 1U);
     EXPECT_EQ(items[0].attributes[0].type, nx::sdk::IAttribute::Type::string);

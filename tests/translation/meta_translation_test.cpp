@@ -50,13 +50,7 @@ TEST_F(MetaTranslation, GivesOneObjectPerAnnotation)
     EXPECT_EQ(lastPacket.timestampUs, RecordingTranslationContext::kFrameTimeUs);
     EXPECT_EQ(lastPacket.durationUs, 300000);
     ASSERT_EQ(items.size(), 4U);
-    EXPECT_EQ(items[0].typeId, "korvalith.plugin.obj_person");
-    EXPECT_EQ(items[0].trackId, fixtureTrackUuid(7));
-    EXPECT_FLOAT_EQ(items[0].box.x, 0.1F);
-    EXPECT_FLOAT_EQ(items[0].box.y, 0.2F);
-    EXPECT_NEAR(items[0].box.width, 0.3F, 1e-6);
-    EXPECT_NEAR(items[0].box.height, 0.4F, 1e-6);
-    EXPECT_FLOAT_EQ(items[0].confidence, 1.0F);
+    expectPlacedObject(items[0], "korvalith.plugin.obj_person", 7);
     EXPECT_THAT(items[0].attributes, IsEmpty()) << "no caption without an event";
     EXPECT_EQ(items[1].typeId, "korvalith.plugin.obj_truck");
     EXPECT_EQ(items[1].trackId, fixtureTrackUuid(0xFFFFFFFE));

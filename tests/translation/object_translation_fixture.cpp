@@ -36,4 +36,16 @@ void ObjectTranslationFixture::expectLoss(const nlohmann::json& message, const s
     EXPECT_THAT(output.lines[0].text, testing::HasSubstr(error)) << message.dump();
 }
 
+void ObjectTranslationFixture::expectPlacedObject(
+    const SeenItem& item, const std::string& typeId, std::uint32_t trackId)
+{
+    EXPECT_EQ(item.typeId, typeId);
+    EXPECT_EQ(item.trackId, fixtureTrackUuid(trackId));
+    EXPECT_FLOAT_EQ(item.box.x, 0.1F);
+    EXPECT_FLOAT_EQ(item.box.y, 0.2F);
+    EXPECT_NEAR(item.box.width, 0.3F, 1e-6);
+    EXPECT_NEAR(item.box.height, 0.4F, 1e-6);
+    EXPECT_FLOAT_EQ(item.confidence, 1.0F) << "the entry's score is not the confidence";
+}
+
 } // namespace korvalith::test

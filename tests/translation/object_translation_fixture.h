@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ protected:
     std::vector<SeenItem> objects(const nlohmann::json& message);
 
     void expectLoss(const nlohmann::json& message, const std::string& error);
+
+    /**
+     * Checks an object of this type on the appliance track `trackId`, at full confidence whatever
+     * the entry's score, whose box has the corners (0.1, 0.2) and (0.4, 0.6) of the tests' entries.
+     */
+    static void expectPlacedObject(const SeenItem& item, const std::string& typeId, std::uint32_t trackId);
 
     RecordingTranslationContext context;
     SeenPacket lastPacket;

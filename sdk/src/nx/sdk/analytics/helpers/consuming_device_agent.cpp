@@ -4,7 +4,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/sdk/helpers/print_prefix.h>
-#include <nx/sdk/helpers/string.h>
+#include <nx/sdk/helpers/settings_and_manifest.h>
 
 namespace nx::sdk::analytics {
 
@@ -34,23 +34,8 @@ IRefCountable* ConsumingDeviceAgent::queryInterface(const char* id)
 
 Result<const ISettingsResponse*> ConsumingDeviceAgent::setSettings(const IStringMap* settings)
 {
-    if (!settings)
-    {
-        NX_PRINT_WITH_PREFIX(m_printPrefix) << "Settings are invalid";
-        return error(ErrorCode::invalidParams, "Settings are invalid");
-    }
-    try
-    {
-        const std::string received = m_settings.merge(*settings);
-        if (m_enableOutput)
-            NX_PRINT_WITH_PREFIX(m_printPrefix) << "Received settings: " << received;
-        return settingsReceived();
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT_WITH_PREFIX(m_printPrefix) << "setSettings: " << e.what();
-        return error(ErrorCode::internalError, e.what());
-    }
+    return receiveSettings(m_settings, settings, {m_printPrefix, "Settings are invalid", m_enableOutput},
+        [this]() { return settingsReceived(); });
 }
 
 Result<const ISettingsResponse*> ConsumingDeviceAgent::pluginSideSettings() const
@@ -60,14 +45,7 @@ Result<const ISettingsResponse*> ConsumingDeviceAgent::pluginSideSettings() cons
 
 Result<const IString*> ConsumingDeviceAgent::manifest() const
 {
-    try
-    {
-        return makePtr<String>(manifestString()).releasePtr();
-    }
-    catch (const std::exception& e)
-    {
-        return error(ErrorCode::internalError, e.what());
-    }
+    return manifestResult([this]() { return manifestString(); });
 }
 
 void ConsumingDeviceAgent::setHandler(IHandler* handler)

@@ -4,7 +4,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/sdk/helpers/print_prefix.h>
-#include <nx/sdk/helpers/string.h>
+#include <nx/sdk/helpers/settings_and_manifest.h>
 
 namespace nx::sdk::analytics {
 
@@ -40,23 +40,9 @@ void Engine::setEngineInfo(const IEngineInfo* engineInfo)
 
 Result<const ISettingsResponse*> Engine::setSettings(const IStringMap* settings)
 {
-    if (!settings)
-    {
-        NX_PRINT_WITH_PREFIX(printPrefix()) << "Unable to convert the input string map";
-        return error(ErrorCode::invalidParams, "Unable to convert the input string map");
-    }
-    try
-    {
-        const std::string received = m_settings.merge(*settings);
-        if (m_enableOutput)
-            NX_PRINT_WITH_PREFIX(printPrefix()) << "Received settings: " << received;
-        return settingsReceived();
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT_WITH_PREFIX(printPrefix()) << "setSettings: " << e.what();
-        return error(ErrorCode::internalError, e.what());
-    }
+    return receiveSettings(m_settings, settings,
+        {printPrefix(), "Unable to convert the input string map", m_enableOutput},
+        [this]() { return settingsReceived(); });
 }
 
 Result<const ISettingsResponse*> Engine::pluginSideSettings() const
@@ -66,14 +52,7 @@ Result<const ISettingsResponse*> Engine::pluginSideSettings() const
 
 Result<const IString*> Engine::manifest() const
 {
-    try
-    {
-        return makePtr<String>(manifestString()).releasePtr();
-    }
-    catch (const std::exception& e)
-    {
-        return error(ErrorCode::internalError, e.what());
-    }
+    return manifestResult([this]() { return manifestString(); });
 }
 
 Result<bool> Engine::isCompatible(const IDeviceInfo* /*deviceInfo*/) const
