@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "temp_directory.h"
-#include "view_engine_state.h"
-#include "view_log_tail.h"
+#include <tools/korvalith/view/view_engine_state.h>
+#include <tools/korvalith/view/view_log_tail.h>
 
 namespace korvalith::tool {
 namespace {
