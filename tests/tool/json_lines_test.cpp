@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <tools/korvalith/common/json_lines.h>
+
 #include "temp_directory.h"
 
 namespace korvalith::tool {

@@ -4,9 +4,10 @@
 
 #include <gmock/gmock.h>
 
-#include "temp_directory.h"
 #include <tools/korvalith/view/view_engine_state.h>
 #include <tools/korvalith/view/view_log_tail.h>
+
+#include "temp_directory.h"
 
 namespace korvalith::tool {
 namespace {

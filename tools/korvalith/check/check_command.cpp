@@ -14,15 +14,16 @@
 
 #include <translation/message_handling.h>
 
-#include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/camera_id.h>
-#include "check_context.h"
+#include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
 #include <tools/korvalith/common/option_checks.h>
 #include <tools/korvalith/common/packet_json.h>
 #include <tools/korvalith/common/setting_argument.h>
+
+#include "check_context.h"
 
 namespace korvalith::tool {
 

@@ -20,18 +20,19 @@
 #include <nx/kit/log_files.h>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>
-#include <tools/korvalith/host/demo_printer.h>
-#include "demo_summary.h"
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
 #include <tools/korvalith/common/packet_json.h>
+#include <tools/korvalith/host/demo_printer.h>
 #include <tools/korvalith/host/plugin_host.h>
 #include <tools/korvalith/host/plugin_options.h>
 #include <tools/korvalith/host/sample_replay.h>
 #include <tools/korvalith/host/shared_library.h>
+
+#include "demo_summary.h"
 
 #ifndef KORVALITH_SAMPLES_DIR
     #define KORVALITH_SAMPLES_DIR "samples"

@@ -4,8 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <tools/korvalith/check/check_command.h>
-#include "demo_command.h"
 #include <tools/korvalith/common/exit_status.h>
+
+#include "demo_command.h"
 #include "host_command.h"
 #include "manifests_command.h"
 #include "send_command.h"
@@ -18,7 +19,9 @@ namespace {
 
 using AddCommand = void (*)(CLI::App&);
 
-// Each subcommand registers its options and its callback on the app.
+// Each subcommand registers its options and its callback on the app. The add functions look alike
+// (add_subcommand, a footer, the options, a callback) in shape only: what their commands share is
+// in common/ (report line, exit statuses, option checks) and host/ (hosting the plugin).
 constexpr AddCommand kCommands[] = {
     korvalith::tool::addCheckCommand,
     korvalith::tool::addDemoCommand,

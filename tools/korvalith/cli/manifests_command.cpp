@@ -19,7 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-
 struct ManifestsOptions
 {
     PluginOptions plugin;

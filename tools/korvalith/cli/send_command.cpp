@@ -15,9 +15,9 @@
 #include <zmq.hpp>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>
-#include <tools/korvalith/common/command_report.h>
-#include <tools/korvalith/common/camera_id.h>
 #include <tools/korvalith/appliance/endpoints.h>
+#include <tools/korvalith/common/camera_id.h>
+#include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/option_checks.h>

@@ -11,9 +11,9 @@
 #include <CLI/CLI.hpp>
 #include <zmq.hpp>
 
-#include <tools/korvalith/common/command_report.h>
-#include <tools/korvalith/common/camera_id.h>
 #include <tools/korvalith/appliance/endpoints.h>
+#include <tools/korvalith/common/camera_id.h>
+#include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/option_checks.h>
 #include <tools/korvalith/common/stop_signal.h>

@@ -9,10 +9,11 @@
 #include <engine/service_port.h>
 
 #include <tools/korvalith/common/exit_status.h>
-#include "host_commands.h"
-#include "input_lines.h"
 #include <tools/korvalith/common/option_checks.h>
 #include <tools/korvalith/common/stop_signal.h>
+
+#include "host_commands.h"
+#include "input_lines.h"
 
 namespace korvalith::tool {
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <tools/korvalith/common/setting_argument.h>
+
 #include "host_output.h"
 #include "plugin_host.h"
 #include "plugin_options.h"
-#include <tools/korvalith/common/setting_argument.h>
 
 namespace CLI { class App; }
 

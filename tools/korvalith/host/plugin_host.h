@@ -13,9 +13,10 @@
 #include <nx/sdk/analytics/i_plugin.h>
 #include <nx/sdk/ptr.h>
 
+#include <tools/korvalith/common/setting_argument.h>
+
 #include "host_output.h"
 #include "plugin_library.h"
-#include <tools/korvalith/common/setting_argument.h>
 #include "video_frame_clock.h"
 
 namespace korvalith::tool {

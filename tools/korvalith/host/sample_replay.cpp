@@ -10,8 +10,9 @@
 #include <protocol/setting_keys.h>
 
 #include <tools/korvalith/appliance/endpoints.h>
-#include "plugin_options.h"
 #include <tools/korvalith/common/log_losses.h>
+
+#include "plugin_options.h"
 
 namespace korvalith::tool {
 

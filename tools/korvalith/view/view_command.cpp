@@ -22,6 +22,7 @@
 #include <tools/korvalith/host/host_session.h>
 #include <tools/korvalith/host/sample_replay.h>
 #include <tools/korvalith/host/type_names.h>
+
 #include "view_hub.h"
 #include "view_log_tail.h"
 #include "view_server.h"

@@ -13,6 +13,7 @@
 #include <nx/sdk/analytics/i_metadata_packet.h>
 
 #include <tools/korvalith/common/log_losses.h>
+
 #include "view_page_queues.h"
 #include "view_state.h"
 

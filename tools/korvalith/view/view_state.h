@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <tools/korvalith/common/log_losses.h>
+
 #include "view_engine_state.h"
 
 namespace korvalith::tool {
