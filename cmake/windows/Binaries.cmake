@@ -12,9 +12,9 @@ set_target_properties(korvalith_analytics_plugin PROPERTIES
 # version in the server's directory cannot take its place. -static also makes the compiler
 # driver's own -lpthread pick the static winpthread.
 if(MINGW)
-    set(_korvalithStaticRuntime -static-libgcc -static-libstdc++ -static)
-    target_link_options(korvalith_analytics_plugin PRIVATE ${_korvalithStaticRuntime})
+    set(KORVALITH_MINGW_STATIC_RUNTIME -static-libgcc -static-libstdc++ -static)
+    target_link_options(korvalith_analytics_plugin PRIVATE ${KORVALITH_MINGW_STATIC_RUNTIME})
     if(TARGET korvalith)
-        target_link_options(korvalith PRIVATE ${_korvalithStaticRuntime})
+        target_link_options(korvalith PRIVATE ${KORVALITH_MINGW_STATIC_RUNTIME})
     endif()
 endif()

@@ -7,10 +7,15 @@
 # Windows compile (a missing Windows header would silently resolve to a glibc one), so the build
 # points at a directory of links to exactly these headers instead of at /usr/include.
 #
-# Library: no Windows ZeroMQ is packaged, so the build links an import library that the cross
-# dlltool makes from libzmq.def. The plugin and the tool then load the ZeroMQ DLL of that name at
-# run time: for the plugin, the one the server ships beside its own binary.
+# Library: no Windows ZeroMQ is packaged. With KORVALITH_WINDOWS_ZEROMQ, the folder that
+# scripts/windows-zeromq built from Debian's source, the build links that libzmq's import library and
+# puts its DLLs into bin/ beside the programs, which then run (under Wine: scripts/windows-tests).
+# Without it, the cross dlltool makes an import library from libzmq.def: the binaries link and can
+# be checked, and load the ZeroMQ DLL of that name at run time; for the plugin, the one the server
+# ships beside its own binary.
 
+set(KORVALITH_WINDOWS_ZEROMQ "" CACHE PATH
+    "Windows ZeroMQ built by scripts/windows-zeromq (bin/, lib/, include/); empty: link libzmq.def")
 set(KORVALITH_ZMQ_DLL_NAME "libzmq.dll" CACHE STRING
     "File name of the ZeroMQ DLL that the Windows binaries import (the server's own ZeroMQ DLL)")
 set(KORVALITH_DEBIAN_INCLUDE_DIR "/usr/include" CACHE PATH
@@ -29,22 +34,34 @@ foreach(_header zmq.h zmq.hpp zmq_addon.hpp nlohmann CLI)
 endforeach()
 
 # --- ZeroMQ import library -------------------------------------------------------------------
-set(_korvalithZmqDef "${CMAKE_CURRENT_LIST_DIR}/libzmq.def")
-set(_korvalithZmqImportLibrary "${CMAKE_BINARY_DIR}/lib/static/libzmq.dll.a")
-find_program(KORVALITH_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool dlltool REQUIRED)
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/lib/static")
-execute_process(
-    COMMAND "${KORVALITH_DLLTOOL}"
-        --input-def "${_korvalithZmqDef}"
-        --dllname "${KORVALITH_ZMQ_DLL_NAME}"
-        --output-lib "${_korvalithZmqImportLibrary}"
-    RESULT_VARIABLE _result
-    ERROR_VARIABLE _error
-)
-if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "dlltool could not make the ZeroMQ import library: ${_error}")
+if(KORVALITH_WINDOWS_ZEROMQ)
+    set(_korvalithZmqImportLibrary "${KORVALITH_WINDOWS_ZEROMQ}/lib/libzmq.dll.a")
+    if(NOT EXISTS "${_korvalithZmqImportLibrary}"
+            OR NOT EXISTS "${KORVALITH_WINDOWS_ZEROMQ}/bin/${KORVALITH_ZMQ_DLL_NAME}")
+        message(FATAL_ERROR "${KORVALITH_WINDOWS_ZEROMQ} holds no ${KORVALITH_ZMQ_DLL_NAME} with its "
+            "import library: build it with scripts/windows-zeromq")
+    endif()
+    file(GLOB _korvalithZmqDlls "${KORVALITH_WINDOWS_ZEROMQ}/bin/*.dll")
+    file(COPY ${_korvalithZmqDlls} DESTINATION "${CMAKE_BINARY_DIR}/bin")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_korvalithZmqDlls})
+else()
+    set(_korvalithZmqDef "${CMAKE_CURRENT_LIST_DIR}/libzmq.def")
+    set(_korvalithZmqImportLibrary "${CMAKE_BINARY_DIR}/lib/static/libzmq.dll.a")
+    find_program(KORVALITH_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/lib/static")
+    execute_process(
+        COMMAND "${KORVALITH_DLLTOOL}"
+            --input-def "${_korvalithZmqDef}"
+            --dllname "${KORVALITH_ZMQ_DLL_NAME}"
+            --output-lib "${_korvalithZmqImportLibrary}"
+        RESULT_VARIABLE _result
+        ERROR_VARIABLE _error
+    )
+    if(NOT _result EQUAL 0)
+        message(FATAL_ERROR "dlltool could not make the ZeroMQ import library: ${_error}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_korvalithZmqDef}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_korvalithZmqDef}")
 
 add_library(libzmq UNKNOWN IMPORTED)
 set_target_properties(libzmq PROPERTIES

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <optional>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,9 @@ TEST(DeviceAgentLoopback, AnAgentOfTheEngineNeverSubscribesToAProcessThatHoldsTh
     EXPECT_EQ(log.count("waiting for the engine"), 1u);
 }
 
+// Left out on Windows: a process cannot cap its own address space there.
+#ifndef _WIN32
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true; //< Their runtimes reserve address space of their own.
 #else
@@ -291,6 +296,8 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     ASSERT_TRUE(result.isOk());
     EXPECT_TRUE(nx::sdk::toPtr(result.value()));
 }
+
+#endif // _WIN32
 
 // The one slow test: about 31 seconds of idle polls of the real agent.
 TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)

@@ -4,9 +4,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -322,6 +324,9 @@ TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
     EXPECT_EQ(context.lines().back(), line(" terminated!!"));
 }
 
+// Left out on Windows: it has no limit of descriptors per process to lower and run out of.
+#ifndef _WIN32
+
 /** Takes every file descriptor that the process may still open, until released. */
 class DescriptorExhaustion
 {
@@ -383,6 +388,8 @@ TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
     publisher.publish(metaMessage(kCamera));
     EXPECT_TRUE(context.packets.waitForCount(1, 3s));
 }
+
+#endif // _WIN32
 
 } // namespace
 } // namespace nx::vms_server_plugins::analytics::sample::test

@@ -137,6 +137,9 @@ TEST(Engine, AnswersItsInterfacesDeclaresItsManifestAndStoresEveryServicePort)
 {
     TestLog log;
     const auto engine = makePtr<Engine>();
+    // The relay thread's first line, which may come late on a busy machine, is not to land among
+    // the settings lines checked below.
+    ASSERT_TRUE(log.waitForLine(kPrefix + "threadFuncZeromqLoop start!!", 10s));
 
     EXPECT_EQ(answeredInterfaceIds(*engine), (std::vector<std::string>{
         "nx::sdk::IRefCountable", "nx::sdk::analytics::IEngine"}));

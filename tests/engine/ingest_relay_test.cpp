@@ -43,6 +43,12 @@ std::string bindErrorLine(const std::string& endpoint, int number)
         + std::to_string(number) + ")";
 }
 
+/** The line of a failed bind to an endpoint that another socket holds. */
+std::string takenErrorLine(const std::string& endpoint)
+{
+    return bindErrorLine(endpoint, takenEndpointError(endpoint));
+}
+
 class IngestRelayTest: public ::testing::Test
 {
 protected:
@@ -123,8 +129,8 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
     deliverServicePort("9013");
 
     // The loopback endpoint is tried first, at once; the ingest port after the start-up wait.
-    ASSERT_TRUE(log.waitForLine(bindErrorLine("tcp://127.0.0.1:788", EADDRINUSE), 1s));
-    ASSERT_TRUE(log.waitForLine(bindErrorLine("tcp://*:9013", EADDRINUSE), kFirstBindTimeout));
+    ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://127.0.0.1:788"), 1s));
+    ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://*:9013"), kFirstBindTimeout));
     EXPECT_TRUE(canBind("tcp://*:9011")) << "the delivered port, not the default, is the first";
 
     deliverServicePort("70000");

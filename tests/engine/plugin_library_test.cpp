@@ -1,7 +1,13 @@
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,10 +22,33 @@ namespace {
 
 using nx::sdk::toPtr;
 
+#ifdef _WIN32
+
+struct LibraryCloser
+{
+    void operator()(HMODULE library) const { FreeLibrary(library); }
+};
+using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryCloser>;
+
+Library load(const char* path) { return Library(LoadLibraryA(path)); }
+std::string loadError() { return "LoadLibrary failed: " + std::to_string(GetLastError()); }
+
+template<typename Function>
+Function entryPoint(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+#else
+
 struct LibraryCloser
 {
     void operator()(void* library) const { dlclose(library); }
 };
+using Library = std::unique_ptr<void, LibraryCloser>;
+
+Library load(const char* path) { return Library(dlopen(path, RTLD_NOW | RTLD_LOCAL)); }
+std::string loadError() { return dlerror(); }
 
 template<typename Function>
 Function entryPoint(void* library, const char* name)
@@ -27,11 +56,13 @@ Function entryPoint(void* library, const char* name)
     return reinterpret_cast<Function>(dlsym(library, name));
 }
 
+#endif
+
 // The library as the server sees it: only its exported functions and the interfaces they hand out.
 TEST(PluginLibrary, EntryPointsWorkThroughTheLoadedLibrary)
 {
-    const std::unique_ptr<void, LibraryCloser> library(dlopen(KORVALITH_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL));
-    ASSERT_TRUE(library) << dlerror();
+    const Library library = load(KORVALITH_PLUGIN_PATH);
+    ASSERT_TRUE(library) << loadError();
 
     const auto sdkVersion = entryPoint<nx::sdk::NxSdkVersionFunc>(library.get(), nx::sdk::kNxSdkVersionFuncName);
     ASSERT_TRUE(sdkVersion);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,20 @@ private:
     zmq::context_t m_context;
     zmq::socket_t m_socket{m_context, zmq::socket_type::pub};
 };
+
+/**
+ * The error of a bind to an endpoint that a ZeroMQ socket holds. On Windows libzmq binds its
+ * listeners with SO_EXCLUSIVEADDRUSE, and a second bind to such a port on every interface is
+ * refused as WSAEACCES, on one address as WSAEADDRINUSE.
+ */
+inline int takenEndpointError([[maybe_unused]] const std::string& endpoint)
+{
+#ifdef _WIN32
+    if (endpoint.rfind("tcp://*:", 0) == 0)
+        return EACCES;
+#endif
+    return EADDRINUSE;
+}
 
 /** Whether the endpoint is free: nothing in this or another process listens on it. */
 bool canBind(const std::string& endpoint);

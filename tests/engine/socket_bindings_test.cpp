@@ -34,6 +34,12 @@ std::string bindErrorLine(const std::string& endpoint, int number)
         + std::to_string(number) + ")";
 }
 
+/** The line of a failed bind to an endpoint that another socket holds. */
+std::string takenErrorLine(const std::string& endpoint)
+{
+    return bindErrorLine(endpoint, takenEndpointError(endpoint));
+}
+
 /** One socket under test, with a log of its own prefix and a clock that the test moves. */
 class SocketBindingsTest: public ::testing::Test
 {
@@ -79,7 +85,7 @@ TEST_F(SocketBindingsTest, TakenEndpointIsLoggedOnceAndBoundWhenFreed)
     ingest.retryDue(m_now);
     m_now += SocketBindings::kRetryInterval;
     ingest.retryDue(m_now);
-    EXPECT_EQ(log.lines(), TestLog::Lines{bindErrorLine(taken, EADDRINUSE)});
+    EXPECT_EQ(log.lines(), TestLog::Lines{takenErrorLine(taken)});
 
     holder.release();
     ingest.retryDue(m_now + SocketBindings::kRetryInterval / 2);
@@ -91,7 +97,7 @@ TEST_F(SocketBindingsTest, TakenEndpointIsLoggedOnceAndBoundWhenFreed)
     // Asked again, as a port change back to it does: no second bind, so no failure.
     ingest.bind(taken, m_now);
     EXPECT_EQ(log.lines(), (TestLog::Lines{
-        bindErrorLine(taken, EADDRINUSE), bindLine(taken), bindLine(taken)}));
+        takenErrorLine(taken), bindLine(taken), bindLine(taken)}));
 }
 
 TEST_F(SocketBindingsTest, PortsBeyondSixteenBitsNeverReachZeroMq)
@@ -123,7 +129,7 @@ TEST_F(SocketBindingsTest, LoopbackStyleBindIsLoggedOnlyWhenItSucceedsLate)
     holder.release();
 
     ASSERT_TRUE(retryUntil(bindLine(taken)));
-    EXPECT_EQ(log.lines(), (TestLog::Lines{bindErrorLine(taken, EADDRINUSE), bindLine(taken)}));
+    EXPECT_EQ(log.lines(), (TestLog::Lines{takenErrorLine(taken), bindLine(taken)}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 # Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch prefix> -DPLUGIN_PATH=<relative>
-#               -DTOOL_PATH=<relative> -P check_install.cmake
+#               -DTOOL_PATH=<relative> [-DWINDOWS=ON] [-DEMULATOR=<runner;of;the;tool>]
+#               -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(
     COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -21,15 +22,19 @@ if(NOT installed STREQUAL expected)
 endif()
 
 file(READ "${PREFIX}/INSTALL.txt" installText)
-string(FIND "${installText}" "${PLUGIN_PATH}" mentioned)
+set(pluginPathInText "${PLUGIN_PATH}")
+if(WINDOWS)
+    string(REPLACE "/" "\\" pluginPathInText "${PLUGIN_PATH}")
+endif()
+string(FIND "${installText}" "${pluginPathInText}" mentioned)
 if(mentioned EQUAL -1)
-    message(FATAL_ERROR "INSTALL.txt does not name the plugin's place ${PLUGIN_PATH}")
+    message(FATAL_ERROR "INSTALL.txt does not name the plugin's place ${pluginPathInText}")
 endif()
 
 # No --plugin: the installed tool must find the plugin where the install put it.
 file(MAKE_DIRECTORY "${PREFIX}/work")
 execute_process(
-    COMMAND "${PREFIX}/${TOOL_PATH}" manifests --work-dir "${PREFIX}/work"
+    COMMAND ${EMULATOR} "${PREFIX}/${TOOL_PATH}" manifests --work-dir "${PREFIX}/work"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE manifests
     ERROR_VARIABLE errors

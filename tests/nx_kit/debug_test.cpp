@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,34 +82,72 @@ INSTANTIATE_TEST_SUITE_P(, AssertionReport, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 /**
+ * The directory of the running LogStream test, handed to its death test child: where the child is
+ * a new run of the program (always on Windows, on Linux with --gtest_death_test_style=threadsafe),
+ * it makes a fixture of its own and must write into the parent's directory all the same.
+ */
+constexpr const char* kParentDirectoryVariable = "KORVALITH_LOG_STREAM_TEST_DIR";
+
+void setParentDirectory(const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(kParentDirectoryVariable, value.c_str()); //< an empty value removes it
+#else
+    if (value.empty())
+        unsetenv(kParentDirectoryVariable);
+    else
+        setenv(kParentDirectoryVariable, value.c_str(), /*overwrite*/ 1);
+#endif
+}
+
+/**
  * The log stream exists once per process, so everything that goes through it runs in a child
- * process, inside its own working directory.
+ * process, inside the test's working directory.
  */
 class LogStream: public ::testing::Test
 {
 protected:
+    LogStream()
+    {
+        if (const char* parentDirectory = std::getenv(kParentDirectoryVariable))
+        {
+            m_path = parentDirectory;
+            return;
+        }
+        m_directory.emplace();
+        m_path = m_directory->path();
+        setParentDirectory(m_path.string());
+    }
+
+    ~LogStream() override
+    {
+        if (m_directory)
+            setParentDirectory("");
+    }
+
     template<typename Lines>
     void writeInChild(Lines lines)
     {
         EXPECT_EXIT(
             {
-                fs::current_path(m_directory.path());
+                fs::current_path(m_path);
                 lines();
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0), "");
     }
 
-    std::string file(int number) const { return readFile(m_directory.path() / logFileName(number)); }
-    bool exists(int number) const { return fs::exists(m_directory.path() / logFileName(number)); }
+    std::string file(int number) const { return readFile(m_path / logFileName(number)); }
+    bool exists(int number) const { return fs::exists(m_path / logFileName(number)); }
 
 protected:
-    const TempDirectory m_directory;
+    std::optional<TempDirectory> m_directory; //< only in the parent
+    fs::path m_path;
 };
 
 TEST_F(LogStream, FirstLinesOfManyThreadsRotateOnce)
 {
-    writeFile(m_directory.path() / logFileName(0), "earlier load\n");
+    writeFile(m_path / logFileName(0), "earlier load\n");
 
     writeInChild(
         []()
@@ -211,8 +251,11 @@ TEST_F(LogStream, FailedAssertionIsReportedAndExecutionGoesOn)
 
 TEST_F(LogStream, UnwritableWorkingDirectoryGivesNoFileAndNoFailure)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no process remove its working directory, and no other keeps root out";
+#endif
     // Tests may run as root, where permission bits stop nothing: work in a folder that is gone.
-    const fs::path gone = m_directory.path() / "gone";
+    const fs::path gone = m_path / "gone";
     fs::create_directory(gone);
 
     EXPECT_EXIT(
@@ -228,7 +271,7 @@ TEST_F(LogStream, UnwritableWorkingDirectoryGivesNoFileAndNoFailure)
         },
         ::testing::ExitedWithCode(0), "");
 
-    EXPECT_TRUE(fs::is_empty(m_directory.path()));
+    EXPECT_TRUE(fs::is_empty(m_path));
 }
 
 } // namespace

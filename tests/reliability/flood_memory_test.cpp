@@ -25,6 +25,14 @@ constexpr int kIngestPort = 9353;
 constexpr std::size_t kMebibyte = 1024 * 1024;
 constexpr std::int64_t kProcessBound = 512LL * 1024 * 1024;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker keeps freed blocks in quarantine and shadows every byte: what the process
+// holds is then no reading of the queues.
+constexpr bool kMemoryIsTheQueues = false;
+#else
+constexpr bool kMemoryIsTheQueues = true;
+#endif
+
 /**
  * Floods the camera with messages of this size, as fast as the relay takes them, for at most
  * this many or ten seconds, then waits until the agent has handled what it was given. Returns
@@ -65,14 +73,16 @@ TEST(FloodMemory, TheLargestAcceptedMessagesFloodingOneCameraKeepTheProcessUnder
 {
     // Far more than the queues of one camera hold.
     const auto [peak, delivered] = floodOneCamera(kMebibyte, 1500);
-    EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    if (kMemoryIsTheQueues)
+        EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
     EXPECT_GT(delivered, 0);
 }
 
 TEST(FloodMemory, MessagesBeyondTheBoundFloodingOneCameraTakeNoMemory)
 {
     const auto [peak, delivered] = floodOneCamera(16 * kMebibyte - 1024, 200);
-    EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    if (kMemoryIsTheQueues)
+        EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
     EXPECT_EQ(delivered, 0);
 }
 

@@ -1,4 +1,4 @@
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,7 +19,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-const std::string kSamples = KORVALITH_SAMPLES_DIR;
+// Absolute with its drive on Windows too, where the tool would take "/folder" for an option.
+const std::string kSamples = std::filesystem::absolute(KORVALITH_SAMPLES_DIR).string();
 const std::string kCamera = "6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D";
 
 std::string event(const std::string& camera, int trackId, const std::string& caption = "Gate 3")
@@ -233,20 +234,10 @@ TEST_F(CheckCommand, BundledSamplesShowTheirDeliberateLossesOnly)
 
 TEST_F(CheckCommand, ReadsStandardInput)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs a POSIX shell to redirect the input";
-#else
     const auto input = m_scratch.write("stdin.jsonl", event(kCamera, 3) + "\n");
-    const auto out = m_scratch.path() / "stdin.out";
-    const auto err = m_scratch.path() / "stdin.err";
-    const std::string command = std::string("'") + KORVALITH_TOOL_PATH + "' check < '" + input.string() + "' > '"
-        + out.string() + "' 2> '" + err.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream printed(out);
-    std::stringstream text;
-    text << printed.rdbuf();
-    EXPECT_EQ(packetsOf(text.str()).size(), 2U);
-#endif
+    const auto run = runKorvalith({"check"}, m_scratch, input);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(packetsOf(run.out).size(), 2U);
 }
 
 TEST_F(CheckCommand, RefusesUnreadableInputAndBadOptions)

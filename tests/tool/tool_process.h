@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -19,9 +20,10 @@ struct ToolRun
     std::chrono::duration<double> elapsed{};
 };
 
-// Runs the built korvalith with these arguments; its standard output and error are kept in
-// files of `scratch`.
-ToolRun runKorvalith(const std::vector<std::string>& arguments, const TempDirectory& scratch);
+// Runs the built korvalith with these arguments, its standard input read from `input` if one is
+// given; its standard output and error are kept in files of `scratch`.
+ToolRun runKorvalith(const std::vector<std::string>& arguments, const TempDirectory& scratch,
+    const std::filesystem::path& input = {});
 std::future<ToolRun> startKorvalith(std::vector<std::string> arguments, const TempDirectory& scratch);
 
 // The endpoint ("tcp://127.0.0.1:N") that a socket bound to "tcp://127.0.0.1:*" got.

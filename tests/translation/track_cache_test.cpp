@@ -1,7 +1,13 @@
 #include <cstddef>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <malloc.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -151,11 +157,19 @@ TEST(LruPolicy, ListsKeysInRecencyOrder)
     EXPECT_FALSE(policy.pick_victim().first);
 }
 
-// Bytes that the process holds from its allocator.
+// Bytes that the process holds from its allocator; on Windows, whose heap gives blocks this large
+// back to the system when they are freed, the memory that the process has in use (its working set).
 std::size_t allocatedBytes()
 {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 TEST(TrackCache, ReleasesTheBufferOfACaptionThatAShortOneReplaces)

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include <CLI/CLI.hpp>
 
 #include "support/appliance_messages.h"
@@ -187,8 +185,6 @@ LogCounts countLogLines(const std::filesystem::path& file)
     return counts;
 }
 
-double cpuSeconds(const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; }
-
 int run(const Options& options)
 {
     std::filesystem::create_directories(options.workDir);
@@ -318,13 +314,20 @@ int run(const Options& options)
         for (auto& release: releases)
             release.join();
     }
-    const ProcessResources afterAgents = currentProcessResources();
+    // The agents' sockets share the engine's ZeroMQ context, which closes their connections on
+    // its own threads just after the release: give it a moment to do so.
+    ProcessResources afterAgents = currentProcessResources();
+    for (const auto until = steady_clock::now() + 5s; steady_clock::now() < until
+        && (afterAgents.threads != beforeAgents.threads || afterAgents.openHandles != beforeAgents.openHandles);)
+    {
+        std::this_thread::sleep_for(50ms);
+        afterAgents = currentProcessResources();
+    }
     appliances.clear();
     session.reset();
     const LogCounts log = countLogLines("log_korvalith_0.log");
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const ProcessResources used = currentProcessResources();
 
     const ProcessResources& settled = samples.empty() ? atEnd : samples.front().resources;
     const double growth = (atEnd.residentBytes - settled.residentBytes) / kMiB;
@@ -350,12 +353,12 @@ int run(const Options& options)
         perHour, options.maxGrowthMiB);
     std::printf("  handles:        %d settled, %d at end; threads: %d settled, %d at end\n",
         settled.openHandles, atEnd.openHandles, settled.threads, atEnd.threads);
-    std::printf("  agents released: handles %d -> %d, threads %d -> %d (as before the agents: %s)\n",
+    std::printf("  agents released: handles %d -> %d, threads %d -> %d (as before the agents, %d and %d: %s)\n",
         atEnd.openHandles, afterAgents.openHandles, atEnd.threads, afterAgents.threads,
-        releasedAll ? "yes" : "no");
+        beforeAgents.openHandles, beforeAgents.threads, releasedAll ? "yes" : "no");
     std::printf("  cpu:            %.1f s user, %.1f s system (%.0f%% of one core)\n",
-        cpuSeconds(usage.ru_utime), cpuSeconds(usage.ru_stime),
-        100 * (cpuSeconds(usage.ru_utime) + cpuSeconds(usage.ru_stime))
+        used.userCpuSeconds, used.systemCpuSeconds,
+        100 * (used.userCpuSeconds + used.systemCpuSeconds)
             / (runSeconds + warmUpSeconds));
     std::printf("  log:            %d lines, %d exception lines\n", log.lines, log.exceptionLines);
     std::printf("soak: %s\n", passed ? "PASSED" : "FAILED");

@@ -30,7 +30,7 @@ bool opensMultiLineDump(const std::string& line, std::string* dumpStart)
 LogRecords readLogRecords(const std::filesystem::path& file)
 {
     LogRecords result;
-    std::ifstream log(file, std::ios::binary);
+    std::ifstream log(file); //< as text: the "\r\n" line breaks of Windows read as "\n"
     std::string line;
     while (std::getline(log, line))
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace korvalith::reliability {
@@ -33,6 +34,8 @@ std::int64_t residentBytes()
     return residentPages * sysconf(_SC_PAGESIZE);
 }
 
+double seconds(const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; }
+
 std::int64_t peakResidentBytes()
 {
     std::ifstream status("/proc/self/status");
@@ -55,6 +58,10 @@ ProcessResources currentProcessResources()
     // The iteration itself holds one handle of /proc/self/fd open; it is not ours to count.
     resources.openHandles = countEntries("/proc/self/fd") - 1;
     resources.threads = countEntries("/proc/self/task");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    resources.userCpuSeconds = seconds(usage.ru_utime);
+    resources.systemCpuSeconds = seconds(usage.ru_stime);
     return resources;
 }
 

@@ -18,7 +18,7 @@ function(content_type name result)
 endfunction()
 
 string(REPLACE "|" ";" ASSETS "${ASSETS}")
-set(source "// Made by embed_assets.cmake from the files in tools/korvalith/web; not to be edited.\n")
+set(source "// Made by embed_assets.cmake from the files in tools/korvalith/view/web; not to be edited.\n")
 string(APPEND source "#include \"view_assets.h\"\n\nnamespace korvalith::tool {\n\nnamespace {\n\n")
 set(table "")
 set(index 0)
