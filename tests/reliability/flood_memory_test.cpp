@@ -74,7 +74,9 @@ TEST(FloodMemory, TheLargestAcceptedMessagesFloodingOneCameraKeepTheProcessUnder
     // Far more than the queues of one camera hold.
     const auto [peak, delivered] = floodOneCamera(kMebibyte, 1500);
     if (kMemoryIsTheQueues)
+    {
         EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    }
     EXPECT_GT(delivered, 0);
 }
 
@@ -82,7 +84,9 @@ TEST(FloodMemory, MessagesBeyondTheBoundFloodingOneCameraTakeNoMemory)
 {
     const auto [peak, delivered] = floodOneCamera(16 * kMebibyte - 1024, 200);
     if (kMemoryIsTheQueues)
+    {
         EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    }
     EXPECT_EQ(delivered, 0);
 }
 
