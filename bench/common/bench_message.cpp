@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <protocol/zeromq_filter.h>
+
 #include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace korvalith::bench {

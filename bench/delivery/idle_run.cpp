@@ -13,6 +13,7 @@
 #include <common/delivery_recorder.h>
 #include <common/paced_publisher.h>
 #include <common/process_usage.h>
+
 #include <tools/korvalith/appliance/appliance_messages.h>
 
 #include "delivery_runs.h"

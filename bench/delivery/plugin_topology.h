@@ -10,6 +10,7 @@
 #include <nx/sdk/ptr.h>
 
 #include <common/delivery_recorder.h>
+
 #include <tools/korvalith/host/plugin_library.h>
 
 #include "metadata_receiver.h"

@@ -6,6 +6,7 @@
 
 #include <common/bench_message.h>
 #include <common/clock.h>
+
 #include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace korvalith::bench {
