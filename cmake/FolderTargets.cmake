@@ -6,14 +6,16 @@
 
 set(KORVALITH_FOLDER_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/folder_includes")
 
-# korvalith_folder_target(<target> <folder> [sources...]): the static library of <folder>, with
-# the folder's include root as its public include directory.
+# korvalith_folder_target(<target> <folder> [sources...]): the static library of <folder> (a path
+# below the source root, such as `tools/korvalith/host`), with the folder's include root as its
+# public include directory.
 function(korvalith_folder_target target folder)
     add_library(${target} STATIC ${ARGN})
     set(root "${KORVALITH_FOLDER_INCLUDE_ROOT}/${folder}")
     set(source "${PROJECT_SOURCE_DIR}/${folder}")
     set(link "${root}/${folder}")
-    file(MAKE_DIRECTORY "${root}")
+    get_filename_component(linkParent "${link}" DIRECTORY)
+    file(MAKE_DIRECTORY "${linkParent}")
     set(linked "")
     if(IS_SYMLINK "${link}")
         file(READ_SYMLINK "${link}" linked)

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include <protocol/log_labels.h>
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
@@ -11,9 +13,6 @@ namespace nx::vms_server_plugins::analytics::sample {
  * otherwise fill the disk; a camera's ordinary losses stay far below this.
  */
 inline constexpr std::size_t kExceptionLinesPerSecond = 50;
-
-/** Follows the loop's name in the line that counts the exception lines left out; then the count. */
-inline constexpr std::string_view kLeftOutExceptionLinesLabel = " exception lines left out: ";
 
 /**
  * The exception lines of one camera that may be written: at most kExceptionLinesPerSecond in a

@@ -7,6 +7,8 @@
 
 #include <protocol/zeromq_filter.h>
 
+#include <tools/korvalith/appliance/appliance_messages.h>
+
 namespace korvalith::bench {
 
 namespace {
@@ -86,16 +88,6 @@ std::string cameraId(int index)
     return id;
 }
 
-std::string withoutBraces(std::string_view cameraId)
-{
-    return std::string(cameraId.substr(1, cameraId.size() - 2));
-}
-
-std::string subscriptionPrefix(std::string_view cameraId)
-{
-    return nx::vms_server_plugins::analytics::sample::makeZeromqFilter(cameraId);
-}
-
 StampedMessage::StampedMessage(std::string_view sample, std::string_view cameraId):
     StampedMessage(sample, cameraId, /*captionRequired*/ true)
 {
@@ -112,7 +104,7 @@ StampedMessage::StampedMessage(std::string_view sample, std::string_view cameraI
     :
     m_text(sample)
 {
-    const std::string bareId = withoutBraces(cameraId);
+    const std::string bareId = tool::sourceIdOf(cameraId);
     if (m_text.compare(0, kSourcePrefix.size(), kSourcePrefix) != 0
         || m_text.size() < kSourcePrefix.size() + kBareIdLength + 1
         || m_text[kSourcePrefix.size() + kBareIdLength] != '"'

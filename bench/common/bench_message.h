@@ -32,12 +32,6 @@ std::optional<Marker> readMarker(std::string_view text);
 /** Deterministic camera ids, in the server's form: braces, upper-case digits. */
 std::string cameraId(int index);
 
-/** The id as the appliance writes it in `src_uuid`: without the braces. */
-std::string withoutBraces(std::string_view cameraId);
-
-/** The byte prefix by which a camera's messages are selected: `{"src_uuid":"<id>"`. */
-std::string subscriptionPrefix(std::string_view cameraId);
-
 /**
  * One appliance message addressed to one camera, whose caption has been replaced by a marker
  * field that is overwritten in place before each send.

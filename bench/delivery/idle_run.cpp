@@ -14,6 +14,8 @@
 #include <common/paced_publisher.h>
 #include <common/process_usage.h>
 
+#include <tools/korvalith/appliance/appliance_messages.h>
+
 #include "delivery_runs.h"
 #include "plugin_topology.h"
 
@@ -63,15 +65,6 @@ Clock::time_point waitForRelay(int servicePort)
     return Clock::now();
 }
 
-/** A meta message for the camera padded to exactly the size. */
-std::string paddedMessage(const std::string& camera, std::size_t size)
-{
-    const std::string start = R"({"src_uuid":")" + withoutBraces(camera) + R"(","padding":")";
-    const std::string end =
-        R"(","meta":{"metadata":{"annotations":[{"track_id":1,"class":"car","bbox":[0.1,0.1,0.2,0.2]}]}}})";
-    return start + std::string(size - start.size() - end.size(), 'x') + end;
-}
-
 /**
  * The largest messages, all for the first camera, as fast as the relay takes them, from a
  * publisher that holds only a few itself. Returns how many it sent, and in how many seconds.
@@ -88,7 +81,7 @@ json floodOneCamera(const std::string& ingestEndpoint)
     if (!socket.recv(subscription, zmq::recv_flags::none))
         throw std::runtime_error("the relay did not subscribe to the flood");
 
-    const std::string message = paddedMessage(cameraId(0), kFloodMessageBytes);
+    const std::string message = tool::paddedMetaMessage(cameraId(0), kFloodMessageBytes);
     const auto start = Clock::now();
     int sent = 0;
     while (sent < kFloodMessages && Clock::now() - start < kFloodTimeLimit)

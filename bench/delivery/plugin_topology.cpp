@@ -62,7 +62,7 @@ std::map<std::string, std::string> defaultAgentSettings()
 
 PluginTopology::PluginTopology(const std::string& libraryPath, DeliveryRecorder& recorder):
     m_library(libraryPath),
-    m_plugin(m_library.createPlugin()),
+    m_plugin(m_library.createAnalyticsPlugin()),
     m_receiver(makePtr<MetadataReceiver>(recorder)),
     m_servicePort(freeLoopbackPort())
 {

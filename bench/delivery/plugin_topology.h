@@ -11,8 +11,9 @@
 
 #include <common/delivery_recorder.h>
 
+#include <tools/korvalith/host/plugin_library.h>
+
 #include "metadata_receiver.h"
-#include "plugin_host.h"
 #include "topology.h"
 
 namespace korvalith::bench {
@@ -49,7 +50,7 @@ public:
     double removeAllAgents();
 
 private:
-    PluginLibrary m_library;
+    tool::PluginLibrary m_library;
     nx::sdk::Ptr<nx::sdk::analytics::IPlugin> m_plugin;
     nx::sdk::Ptr<nx::sdk::analytics::IEngine> m_engine;
     nx::sdk::Ptr<MetadataReceiver> m_receiver;

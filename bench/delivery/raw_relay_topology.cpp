@@ -7,6 +7,8 @@
 #include <common/bench_message.h>
 #include <common/clock.h>
 
+#include <tools/korvalith/appliance/appliance_messages.h>
+
 namespace korvalith::bench {
 
 namespace {
@@ -108,7 +110,7 @@ void RawRelayTopology::receive(int camera)
     socket.set(zmq::sockopt::linger, kLinger);
     socket.set(zmq::sockopt::rcvhwm, kReceiverHighWaterMark);
     socket.connect(m_loopbackEndpoint);
-    socket.set(zmq::sockopt::subscribe, subscriptionPrefix(cameraId(camera)));
+    socket.set(zmq::sockopt::subscribe, tool::subscriptionPrefix(cameraId(camera)));
 
     while (!m_stopRequested)
     {

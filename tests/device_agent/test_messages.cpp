@@ -1,6 +1,6 @@
 #include "test_messages.h"
 
-#include <protocol/zeromq_filter.h>
+#include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
@@ -20,34 +20,34 @@ std::string metaMember(std::int32_t trackId)
         + R"(,"class":"person","score":0.9,"bbox":[0.1,0.2,0.3,0.6]}]}})";
 }
 
-const std::string kEventTexts = R"(,"caption":"Zone A","description":"Intrusion into zone A")";
+const std::string kEventTexts = R"("caption":"Zone A","description":"Intrusion into zone A")";
 
 } // namespace
 
 std::string eventMessage(std::string_view deviceId, std::int32_t trackId)
 {
-    return makeZeromqFilter(deviceId) + kEventTexts + "," + eventMember(trackId) + "}";
+    return korvalith::tool::messageTo(deviceId, kEventTexts + "," + eventMember(trackId));
 }
 
 std::string metaMessage(std::string_view deviceId, std::int32_t trackId)
 {
-    return makeZeromqFilter(deviceId) + "," + metaMember(trackId) + "}";
+    return korvalith::tool::messageTo(deviceId, metaMember(trackId));
 }
 
 std::string eventAndMetaMessage(std::string_view deviceId, std::int32_t trackId)
 {
-    return makeZeromqFilter(deviceId) + kEventTexts + "," + eventMember(trackId) + ","
-        + metaMember(trackId) + "}";
+    return korvalith::tool::messageTo(deviceId,
+        kEventTexts + "," + eventMember(trackId) + "," + metaMember(trackId));
 }
 
 std::string neutralMessage(std::string_view deviceId)
 {
-    return makeZeromqFilter(deviceId) + R"(,"timestamp":1})";
+    return korvalith::tool::messageTo(deviceId, R"("timestamp":1)");
 }
 
 std::string truncatedMessage(std::string_view deviceId)
 {
-    return makeZeromqFilter(deviceId);
+    return korvalith::tool::subscriptionPrefix(deviceId);
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample::test

@@ -18,7 +18,7 @@
 #include <nx/sdk/analytics/helpers/engine_info.h>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/log_records.h"
 #include "support/plugin_session.h"
@@ -76,7 +76,7 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
 {
     ScratchWorkDir workDir("concurrency_stress");
     PluginSession session(kIngestPort);
-    AppliancePublisher appliance(kIngestPort);
+    TestAppliance appliance(kIngestPort);
 
     std::vector<StableCamera> cameras(kStableCameras);
     for (int i = 0; i < kStableCameras; ++i)
@@ -91,7 +91,7 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
             bool all = true;
             for (int i = 0; i < kStableCameras; ++i)
             {
-                appliance.send(metaMessage(srcUuidOfCamera(i), 1));
+                appliance.send(metaMessage(deviceIdOfCamera(i), 1));
                 all = all && cameras[i].handler->packets() > 0;
             }
             return all;
@@ -107,12 +107,12 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
             [&](int turn)
             {
                 for (int i = 0; i < kStableCameras; ++i)
-                    appliance.send(metaMessage(srcUuidOfCamera(i), turn % 50));
-                appliance.send(metaMessage(srcUuidOfCamera(kChurnCamera), turn % 50));
+                    appliance.send(metaMessage(deviceIdOfCamera(i), turn % 50));
+                appliance.send(metaMessage(deviceIdOfCamera(kChurnCamera), turn % 50));
                 if (turn % 5 == 0)
                 {
-                    appliance.send(eventMessage(srcUuidOfCamera(turn % kStableCameras), turn % 50));
-                    appliance.send(eventMessage(srcUuidOfCamera(kChurnCamera), turn % 50));
+                    appliance.send(eventMessage(deviceIdOfCamera(turn % kStableCameras), turn % 50));
+                    appliance.send(eventMessage(deviceIdOfCamera(kChurnCamera), turn % 50));
                 }
                 if (turn % 20 == 0)
                     std::this_thread::sleep_for(1ms);
@@ -186,7 +186,7 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
         EXPECT_TRUE(waitFor(
             [&]
             {
-                appliance.send(metaMessage(srcUuidOfCamera(i), 7));
+                appliance.send(metaMessage(deviceIdOfCamera(i), 7));
                 return cameras[i].handler->objects() > before;
             }, 5s)) << "camera " << i;
         EXPECT_EQ(cameras[i].handler->untimed(), 0);

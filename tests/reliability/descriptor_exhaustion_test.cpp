@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/log_records.h"
 #include "support/plugin_session.h"
@@ -55,7 +55,7 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
 #endif
     ScratchWorkDir workDir("descriptor_exhaustion");
     PluginSession session(kIngestPort);
-    AppliancePublisher appliance(kIngestPort);
+    TestAppliance appliance(kIngestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
 
     std::optional<DescriptorLimit> limit;
@@ -80,7 +80,7 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
             if (handlers[camera - 1]->objects() > 0)
                 ++delivering;
             else
-                appliance.send(metaMessage(srcUuidOfCamera(camera), 1));
+                appliance.send(metaMessage(deviceIdOfCamera(camera), 1));
         }
         std::this_thread::sleep_for(100ms);
     }

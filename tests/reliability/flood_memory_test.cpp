@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/plugin_session.h"
 #include "support/process_resources.h"
@@ -46,10 +46,10 @@ std::pair<std::int64_t, std::int64_t> floodOneCamera(std::size_t size, int messa
     const auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
     // The test's own publisher holds only a few of the messages.
-    AppliancePublisher appliance(kIngestPort, /*sendHighWaterMark*/ 4);
+    TestAppliance appliance(kIngestPort, /*sendHighWaterMark*/ 4);
     EXPECT_TRUE(appliance.waitForSubscriber(20s));
 
-    const std::string message = paddedMetaMessage(srcUuidOfCamera(1), size);
+    const std::string message = paddedMetaMessage(deviceIdOfCamera(1), size);
     int sent = 0;
     for (const auto end = std::chrono::steady_clock::now() + 10s;
         sent < messages && std::chrono::steady_clock::now() < end;)
@@ -74,7 +74,9 @@ TEST(FloodMemory, TheLargestAcceptedMessagesFloodingOneCameraKeepTheProcessUnder
     // Far more than the queues of one camera hold.
     const auto [peak, delivered] = floodOneCamera(kMebibyte, 1500);
     if (kMemoryIsTheQueues)
+    {
         EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    }
     EXPECT_GT(delivered, 0);
 }
 
@@ -82,7 +84,9 @@ TEST(FloodMemory, MessagesBeyondTheBoundFloodingOneCameraTakeNoMemory)
 {
     const auto [peak, delivered] = floodOneCamera(16 * kMebibyte - 1024, 200);
     if (kMemoryIsTheQueues)
+    {
         EXPECT_LT(peak, kProcessBound) << peak / kMebibyte << " MiB at the most";
+    }
     EXPECT_EQ(delivered, 0);
 }
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/plugin_session.h"
 #include "support/scratch_work_dir.h"
@@ -21,13 +21,13 @@ using namespace std::chrono_literals;
 constexpr int kIngestPort = 9332;
 constexpr std::size_t kBound = 1024 * 1024;
 
-bool objectsArrive(AppliancePublisher& appliance, const CountingHandler& handler, std::chrono::milliseconds timeout)
+bool objectsArrive(TestAppliance& appliance, const CountingHandler& handler, std::chrono::milliseconds timeout)
 {
     const auto before = handler.objects();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        appliance.send(metaMessage(srcUuidOfCamera(1), 1));
+        appliance.send(metaMessage(deviceIdOfCamera(1), 1));
         std::this_thread::sleep_for(100ms);
         if (handler.objects() > before)
             return true;
@@ -42,20 +42,20 @@ TEST(IngestBound, AMessageBeyondOneMebibyteIsDroppedAndTheApplianceGoesOn)
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
-    AppliancePublisher appliance(kIngestPort);
+    TestAppliance appliance(kIngestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     ASSERT_TRUE(objectsArrive(appliance, *handler, 10s));
 
     // At the bound it passes, whole.
     auto before = handler->objects();
-    ASSERT_TRUE(appliance.send(paddedMetaMessage(srcUuidOfCamera(1), kBound)));
+    ASSERT_TRUE(appliance.send(paddedMetaMessage(deviceIdOfCamera(1), kBound)));
     for (int i = 0; i < 100 && handler->objects() == before; ++i)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(handler->objects(), before + 1);
 
     // One byte more and it is gone; the next messages come through once the appliance reconnects.
     before = handler->objects();
-    ASSERT_TRUE(appliance.send(paddedMetaMessage(srcUuidOfCamera(1), kBound + 1)));
+    ASSERT_TRUE(appliance.send(paddedMetaMessage(deviceIdOfCamera(1), kBound + 1)));
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(handler->objects(), before);
     EXPECT_TRUE(objectsArrive(appliance, *handler, 10s));

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/log_records.h"
 #include "support/plugin_session.h"
@@ -28,14 +28,14 @@ constexpr int kSecondIngestPort = 9323;
 constexpr const char* kLoopbackBindError = "threadFuncZeromqLoop bind error tcp://127.0.0.1:788";
 
 /** Sends a meta message for the camera until its handler has a packet more than before. */
-bool delivers(AppliancePublisher& appliance, int camera, const CountingHandler& handler,
+bool delivers(TestAppliance& appliance, int camera, const CountingHandler& handler,
     std::chrono::milliseconds timeout)
 {
     const auto before = handler.objects();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        appliance.send(metaMessage(srcUuidOfCamera(camera), 1));
+        appliance.send(metaMessage(deviceIdOfCamera(camera), 1));
         std::this_thread::sleep_for(50ms);
         if (handler.objects() > before)
             return true;
@@ -65,7 +65,7 @@ TEST(SecondEngine, WaitsForTheTakenLoopbackEndpointAndTakesItOverWhenTheFirstEng
     const auto firstHandler = makePtr<CountingHandler>();
     auto firstAgent = first->addAgent(deviceIdOfCamera(1), firstHandler.get());
     pushVideoFrame(*firstAgent, wallClockUs());
-    AppliancePublisher toFirst(kFirstIngestPort);
+    TestAppliance toFirst(kFirstIngestPort);
     ASSERT_TRUE(toFirst.waitForSubscriber(20s));
     ASSERT_TRUE(delivers(toFirst, 1, *firstHandler, 10s));
 
@@ -73,7 +73,7 @@ TEST(SecondEngine, WaitsForTheTakenLoopbackEndpointAndTakesItOverWhenTheFirstEng
     const auto secondHandler = makePtr<CountingHandler>();
     auto secondAgent = second.addAgent(deviceIdOfCamera(2), secondHandler.get());
     pushVideoFrame(*secondAgent, wallClockUs());
-    AppliancePublisher toSecond(kSecondIngestPort);
+    TestAppliance toSecond(kSecondIngestPort);
     ASSERT_TRUE(toSecond.waitForSubscriber(20s)) << "the second relay did not bind its own ingest port";
     EXPECT_TRUE(logHas(kLoopbackBindError, 5s));
     EXPECT_TRUE(delivers(toFirst, 1, *firstHandler, 5s)) << "the second engine disturbed the first";

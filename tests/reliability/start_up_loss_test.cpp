@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/plugin_session.h"
 #include "support/scratch_work_dir.h"
@@ -37,12 +37,12 @@ TEST(StartUp, APublisherThatSendsOnceTheRelayHasSubscribedLosesNothing)
         pushVideoFrame(*agents.back(), wallClockUs());
     }
 
-    AppliancePublisher appliance(kIngestPort);
+    TestAppliance appliance(kIngestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     for (int i = 0; i < kMessagesPerCamera; ++i)
     {
         for (int camera = 1; camera <= kCameras; ++camera)
-            ASSERT_TRUE(appliance.send(metaMessage(srcUuidOfCamera(camera), 2 * i + 1)));
+            ASSERT_TRUE(appliance.send(metaMessage(deviceIdOfCamera(camera), 2 * i + 1)));
     }
 
     const auto allArrived = [&]

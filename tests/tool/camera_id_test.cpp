@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_id.h"
+#include <tools/korvalith/common/camera_id.h>
 
 namespace korvalith::tool {
 namespace {

@@ -6,7 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "json_lines.h"
+#include <tools/korvalith/common/json_lines.h>
+
 #include "temp_directory.h"
 
 namespace korvalith::tool {

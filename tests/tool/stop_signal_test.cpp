@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stop_signal.h"
+#include <tools/korvalith/common/stop_signal.h>
 
 namespace korvalith::tool {
 namespace {

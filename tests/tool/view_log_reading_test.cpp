@@ -4,9 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <tools/korvalith/view/view_engine_state.h>
+#include <tools/korvalith/view/view_log_tail.h>
+
 #include "temp_directory.h"
-#include "view_engine_state.h"
-#include "view_log_tail.h"
 
 namespace korvalith::tool {
 namespace {

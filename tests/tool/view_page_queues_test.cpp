@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "view_page_queues.h"
+#include <tools/korvalith/view/view_page_queues.h>
 
 namespace korvalith::tool {
 namespace {

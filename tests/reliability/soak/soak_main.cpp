@@ -17,7 +17,7 @@
 #include <CLI/CLI.hpp>
 
 #include "support/appliance_messages.h"
-#include "support/appliance_publisher.h"
+#include "support/test_appliance.h"
 #include "support/counting_handler.h"
 #include "support/plugin_session.h"
 #include "support/process_resources.h"
@@ -49,7 +49,7 @@ struct Options
 
 struct Camera
 {
-    std::string srcUuid;
+    std::string deviceId;
     Ptr<CountingHandler> handler;
     Ptr<IConsumingDeviceAgent> agent;
     std::atomic<std::int64_t> metaSent{0};
@@ -83,7 +83,7 @@ public:
                 if (camera->handler->packets() == 0)
                 {
                     all = false;
-                    m_publisher.send(metaMessage(camera->srcUuid, 1));
+                    m_publisher.send(metaMessage(camera->deviceId, 1));
                 }
             }
             if (all)
@@ -103,9 +103,9 @@ public:
             const int trackId = 100 + turn % 40;
             for (Camera* camera: m_cameras)
             {
-                send(*camera, metaMessage(camera->srcUuid, trackId), camera->metaSent);
+                send(*camera, metaMessage(camera->deviceId, trackId), camera->metaSent);
                 if (turn % ticksPerEvent == 0)
-                    send(*camera, eventMessage(camera->srcUuid, trackId), camera->eventsSent);
+                    send(*camera, eventMessage(camera->deviceId, trackId), camera->eventsSent);
             }
             next += tick;
             std::this_thread::sleep_until(next);
@@ -121,7 +121,7 @@ private:
             ++camera.refused;
     }
 
-    AppliancePublisher m_publisher;
+    TestAppliance m_publisher;
     std::vector<Camera*> m_cameras;
 };
 
@@ -200,7 +200,7 @@ int run(const Options& options)
     for (int i = 0; i < options.cameras; ++i)
     {
         auto camera = std::make_unique<Camera>();
-        camera->srcUuid = srcUuidOfCamera(i);
+        camera->deviceId = deviceIdOfCamera(i);
         camera->handler = nx::sdk::makePtr<CountingHandler>();
         cameras.push_back(std::move(camera));
     }

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <cstddef>
-
 #include <string>
+
+#include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace korvalith::reliability {
 
-// Appliance messages as they come off the wire, for one camera (src_uuid without braces).
-// Each well-formed one gives a known number of packets with the construction settings:
+using tool::paddedMetaMessage;
+
+// Appliance messages for one camera (its device id, in braces). Each well-formed one gives a known
+// number of packets with the construction settings:
 
 /** A meta message with two tracked objects: one object packet. */
-std::string metaMessage(const std::string& srcUuid, int trackId);
-
-/** A meta message of exactly this many bytes (padded in a field of its own): one object packet. */
-std::string paddedMetaMessage(const std::string& srcUuid, std::size_t size);
+std::string metaMessage(const std::string& deviceId, int trackId);
 
 /** An intrusion event with one object: one event packet, then one object packet. */
-std::string eventMessage(const std::string& srcUuid, int trackId);
+std::string eventMessage(const std::string& deviceId, int trackId);
+
+/** The id that the server gives a camera of the tests: "{" + a UUID of 36 characters + "}". */
+std::string deviceIdOfCamera(int camera);
 
 } // namespace korvalith::reliability

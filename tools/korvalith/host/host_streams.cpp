@@ -1,0 +1,66 @@
+#include "host_streams.h"
+
+#include <nlohmann/json.hpp>
+
+#include <tools/korvalith/common/packet_json.h>
+
+namespace korvalith::tool {
+
+HostStreams::HostStreams(const std::string& name):
+    m_prefix(name + ": "),
+    m_errors(NonBlockingOutput::Stream::standardError, kReportQueue),
+    m_packets(NonBlockingOutput::Stream::standardOutput, kPacketQueue)
+{
+}
+
+void HostStreams::report(const std::string& text)
+{
+    m_errors.write(m_prefix + text);
+}
+
+void HostStreams::packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
+{
+    m_packets.writeIfRoom(
+        [&]
+        {
+            return packetToJson(deviceId, &packet)
+                .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
+        });
+}
+
+HostOutput::Reporter HostStreams::reporter()
+{
+    return [this](const std::string& text) { report(text); };
+}
+
+HostOutput::PacketSink HostStreams::packetSink()
+{
+    return [this](const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
+    { this->packet(deviceId, packet); };
+}
+
+void HostStreams::reportDrops()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastDropReport < kDropReportInterval)
+        return;
+    const auto dropped = m_packets.dropped();
+    if (dropped == m_reportedDrops)
+        return;
+    report("standard output is not read: dropped " + std::to_string(dropped - m_reportedDrops)
+        + " packet(s) since the last report, " + std::to_string(dropped) + " in all");
+    m_reportedDrops = dropped;
+    m_lastDropReport = now;
+}
+
+void HostStreams::finish()
+{
+    m_packets.close();
+    if (const auto dropped = m_packets.dropped(); dropped > 0)
+    {
+        report("dropped " + std::to_string(dropped) + " packet(s) in all: standard output was not read "
+            "(the queue holds " + std::to_string(kPacketQueue.lines) + " packets)");
+    }
+}
+
+} // namespace korvalith::tool

@@ -1,0 +1,140 @@
+#include "sample_replay.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include <engine/relay_endpoints.h>
+#include <protocol/setting_keys.h>
+
+#include <tools/korvalith/appliance/endpoints.h>
+#include <tools/korvalith/common/log_losses.h>
+
+#include "plugin_options.h"
+
+namespace korvalith::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sample = nx::vms_server_plugins::analytics::sample;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSampleExtension = ".jsonl";
+// The relay binds 5 s after the engine is created.
+constexpr auto kRelayTimeout = 15s;
+constexpr auto kRelayCheckInterval = 250ms;
+// For the agents to connect to the loopback endpoint once it is bound (they retry every 100 ms).
+constexpr auto kSubscribersSettle = 1s;
+// Between two messages, so that the packets of one come out before the next; the whole replay
+// is kept within kMaxReplay.
+constexpr auto kMessageGap = 60ms;
+constexpr auto kMaxReplay = 8s;
+// The system's text for EADDRINUSE, as the relay logs it.
+constexpr const char* kAddressInUse = "Address already in use";
+
+std::vector<std::string> sampleFiles(const fs::path& directory)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry: fs::directory_iterator(directory, error))
+    {
+        if (entry.is_regular_file() && entry.path().extension() == kSampleExtension)
+            files.push_back(entry.path().string());
+    }
+    if (error)
+        throw std::runtime_error("cannot read the samples directory '" + directory.string() + "': " + error.message());
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        throw std::runtime_error("no " + std::string(kSampleExtension) + " files in '" + directory.string() + "'");
+    return files;
+}
+
+// The relay's bind failure for this endpoint, as the plugin's log tells it.
+std::optional<std::string> bindError(const fs::path& logPath, const std::string& endpoint)
+{
+    const std::string text = "bind error " + endpoint;
+    for (const auto& line: readLogLines(logPath.string()))
+    {
+        if (line.find(text) != std::string::npos)
+            return line;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<std::string> kSampleCameraIds = {
+    kDefaultDeviceId,
+    "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}",
+};
+
+const Settings kShowEverySetting = {
+    {sample::setting_key::kEnableMetadata, "true"},
+    {sample::setting_key::kShowCounter, "true"},
+    {sample::setting_key::kSkipNullFaceObject, "false"},
+    {sample::setting_key::kSkipNullPlateObject, "false"},
+};
+
+std::vector<JsonLine> loadSamples(const fs::path& directory)
+{
+    std::vector<JsonLine> messages;
+    for (const auto& file: sampleFiles(directory))
+    {
+        for (auto& line: readJsonLinesFile(file))
+            messages.push_back(std::move(line));
+    }
+    return messages;
+}
+
+bool waitForRelay(AppliancePublisher& publisher, const fs::path& logPath, int port,
+    const std::function<void(const std::string&)>& report)
+{
+    bool subscribed = false;
+    for (const auto deadline = Clock::now() + kRelayTimeout; !subscribed && Clock::now() < deadline;)
+    {
+        subscribed = publisher.waitForSubscriber(kRelayCheckInterval);
+        if (const auto error = bindError(logPath, sample::ingestEndpoint(port)))
+        {
+            report("the engine cannot listen on port " + std::to_string(port) + ": " + *error);
+            report("another program holds the port; choose another one with --port N");
+            return false;
+        }
+    }
+    if (!subscribed)
+    {
+        report("the engine's relay did not subscribe at " + localIngestEndpoint(port) + " within "
+            + std::to_string(std::chrono::seconds(kRelayTimeout).count()) + " s; see the log");
+        return false;
+    }
+    std::this_thread::sleep_for(kSubscribersSettle);
+    if (const auto error = bindError(logPath, kLoopbackEndpoint))
+    {
+        report(std::string("the engine cannot listen on ") + kLoopbackEndpoint + ": " + *error);
+        report(error->find(kAddressInUse) != std::string::npos
+            ? "another engine holds port 788 (another korvalith host or demo, or the server): stop it first"
+            : "port 788 needs root, or allow unprivileged ports from 788 on: "
+              "sudo sysctl net.ipv4.ip_unprivileged_port_start=788");
+        return false;
+    }
+    return true;
+}
+
+void replay(AppliancePublisher& publisher, const std::vector<JsonLine>& messages,
+    const std::function<bool()>& stopped)
+{
+    const auto gap = std::min<Clock::duration>(kMessageGap,
+        std::chrono::duration_cast<Clock::duration>(kMaxReplay) / std::max<std::size_t>(messages.size(), 1));
+    for (const auto& message: messages)
+    {
+        if (stopped && stopped())
+            return;
+        publisher.send(message.text);
+        std::this_thread::sleep_for(gap);
+    }
+}
+
+} // namespace korvalith::tool

@@ -1,0 +1,215 @@
+#include "view_command.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <nx/kit/log_files.h>
+
+#include <tools/korvalith/appliance/appliance_publisher.h>
+#include <tools/korvalith/appliance/endpoints.h>
+#include <tools/korvalith/common/command_report.h>
+#include <tools/korvalith/common/exit_status.h>
+#include <tools/korvalith/host/host_session.h>
+#include <tools/korvalith/host/sample_replay.h>
+#include <tools/korvalith/host/type_names.h>
+
+#include "view_hub.h"
+#include "view_log_tail.h"
+#include "view_server.h"
+
+namespace korvalith::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kDefaultListen = "127.0.0.1:8090";
+// Messages queued for one page; a page further behind loses the oldest.
+constexpr std::size_t kQueuePerPage = 1024;
+constexpr std::size_t kMaxPages = 32;
+constexpr auto kLogPoll = 200ms;
+constexpr auto kFiguresEvery = 1s;
+constexpr int kCurrentLogFile = 0; //< the lines of this load
+
+struct ViewOptions
+{
+    HostOptions host;
+    std::string listen = kDefaultListen;
+    std::string samplesDirectory; //< empty: no replay
+};
+
+const CommandReport report("view");
+
+// With --samples and no --device or --set: the cameras of the samples, reporting everything.
+HostOptions hostOptionsOf(const ViewOptions& options)
+{
+    HostOptions host = options.host;
+    if (options.samplesDirectory.empty())
+        return host;
+    if (host.devices.empty())
+        host.devices = kSampleCameraIds;
+    if (host.deviceSettings.empty())
+    {
+        for (const auto& setting: kShowEverySetting)
+            host.deviceSettings.push_back(setting.key + "=" + setting.value);
+    }
+    return host;
+}
+
+nlohmann::json typeNamesOf(PluginHost& host)
+{
+    const auto ids = host.deviceIds();
+    const auto manifest = ids.empty() ? std::nullopt : host.deviceManifest(ids.front());
+    if (!manifest)
+        return nlohmann::json::object();
+    return TypeNames(nlohmann::json::parse(*manifest, nullptr, /*allow_exceptions*/ false)).all();
+}
+
+// A thread that runs `work` until stopped, and is stopped and joined when it goes.
+class Worker
+{
+public:
+    template<typename Work>
+    explicit Worker(Work work): m_thread([this, work] { work(m_stop); }) {}
+    ~Worker()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void followLog(const std::atomic<bool>& stop, ViewHub& hub, const std::string& logPath)
+{
+    LogTail log(logPath);
+    auto nextFigures = std::chrono::steady_clock::now();
+    while (!stop)
+    {
+        hub.logLines(log.newLines());
+        if (std::chrono::steady_clock::now() >= nextFigures)
+        {
+            hub.tick();
+            nextFigures += kFiguresEvery;
+        }
+        std::this_thread::sleep_for(kLogPoll);
+    }
+}
+
+void replaySamples(const std::atomic<bool>& stop, const std::vector<JsonLine>& messages, int port,
+    const fs::path& logPath)
+{
+    try
+    {
+        AppliancePublisher publisher(localIngestEndpoint(port));
+        if (!waitForRelay(publisher, logPath, port, report))
+            return;
+        replay(publisher, messages, [&stop] { return stop.load(); });
+        if (!stop)
+            report("replayed " + std::to_string(messages.size()) + " sample messages");
+    }
+    catch (const std::exception& e)
+    {
+        report("cannot replay the samples: " + std::string(e.what()));
+    }
+}
+
+int runView(const ViewOptions& options)
+{
+    const HostOptions hostOptions = hostOptionsOf(options);
+    const auto listen = ListenAddress::parse(options.listen);
+    std::vector<JsonLine> samples;
+    if (!options.samplesDirectory.empty())
+        samples = loadSamples(fs::absolute(options.samplesDirectory));
+
+    ViewHub hub(ViewState({}, nlohmann::json::object(), {}), kQueuePerPage, kMaxPages);
+    // Bound first, so that a port in use is said before the plugin is loaded.
+    ViewServer server(listen, hub, kMaxPages);
+    HostSession session(hostOptions,
+        [&hub](const std::string& deviceId, const auto& packet) { hub.packet(deviceId, packet); }, report);
+    // The host has entered the work directory, where the plugin writes its log.
+    const fs::path logPath = fs::current_path() / nx::kit::LogFiles::fileName(kCurrentLogFile);
+    if (!session.start())
+        return kExitFailure;
+    hub.describeHost(typeNamesOf(session.host()), session.host().deviceIds());
+
+    server.serve();
+    report("the page is at " + server.address().url());
+    const Worker logFollower([&hub, &logPath](const std::atomic<bool>& stop) { followLog(stop, hub, logPath.string()); });
+    std::optional<Worker> replayer;
+    if (!samples.empty())
+    {
+        const int port = hostOptions.portGiven ? hostOptions.port : kDefaultServicePort;
+        replayer.emplace([&samples, port, &logPath](const std::atomic<bool>& stop)
+            { replaySamples(stop, samples, port, logPath); });
+    }
+    session.run();
+    return kExitSuccess;
+}
+
+CLI::Validator listenCheck()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string
+        {
+            try
+            {
+                ListenAddress::parse(text);
+                return {};
+            }
+            catch (const std::invalid_argument& e)
+            {
+                return e.what();
+            }
+        },
+        "");
+}
+
+} // namespace
+
+void addViewCommand(CLI::App& app)
+{
+    const auto options = std::make_shared<ViewOptions>();
+    auto* command = app.add_subcommand("view",
+        "Host the plugin as `korvalith host` does and show what its agents hand over on a live web page: "
+        "each camera's boxes, tracks, events, figures and losses, and the engine's ports.");
+    command->footer(std::string(kHostCommandsHelp) +
+        "The page's address is printed on standard error once the server listens. The page shows what\n"
+        "the cameras' traffic holds, personal data among it (names, plates, attributes of faces):\n"
+        "it listens on 127.0.0.1 unless --listen names another address.\n"
+        "Exit status: 0; 1 when the plugin, the engine or the address fails; 2 bad arguments.\n");
+    addHostOptions(*command, options->host);
+    command->add_option("--listen", options->listen, "Serve the page at this address; port 0 picks a free one")
+        ->type_name("ADDR:PORT")
+        ->check(listenCheck())
+        ->capture_default_str();
+    command->add_option("--samples", options->samplesDirectory,
+            "Replay the *.jsonl files of this directory (in name order) into the ingest port once the "
+            "engine listens; without --device and --set, the agents are the samples' two cameras, "
+            "set to report everything")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+    command->callback(
+        [options, command]
+        {
+            finishHostOptions(*command, options->host);
+            finishCommand(runReportingErrors([&options] { return runView(*options); }, report));
+        });
+}
+
+} // namespace korvalith::tool
