@@ -213,6 +213,7 @@ void SubscriptionLoop::logLine(const ZeromqFailure& failure) noexcept
     }
     catch (...)
     {
+        // As below: the line is lost.
     }
 }
 

@@ -19,7 +19,10 @@ class SocketBindings;
 /** Gives the server time to deliver the engine settings that decide the first ingest binding. */
 constexpr std::chrono::milliseconds kRelayStartDelay{5000};
 
-/** How long the relay waits before its first ingest binding, and where it republishes: the tests choose their own. */
+/**
+ * How long the relay waits before its first ingest binding, and where it republishes: the
+ * product's are fixed, the tests choose their own.
+ */
 struct RelayOptions
 {
     std::chrono::milliseconds startDelay = kRelayStartDelay;
