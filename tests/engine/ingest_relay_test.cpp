@@ -86,7 +86,7 @@ TEST_F(IngestRelayTest, ListensOnTheDefaultPortAndAddsEveryNewOne)
     constexpr const char* kIdA = "{1A2B3C4D-0000-4000-8000-000000000001}";
     constexpr const char* kIdB = "{5E6F7A8B-0000-4000-8000-000000000002}";
     constexpr const char* kIdC = "{9C0D1E2F-0000-4000-8000-000000000003}";
-    loopbackHolder.release();
+    loopbackHolder.release(); //< Free for the relay, which takes it at once.
     engine = makeEngine(/*startDelay*/ 0s);
 
     EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " start!!", 1s));
