@@ -31,20 +31,20 @@ struct FlagSetting
 
 DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link):
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
-    m_zeromqFilter(makeZeromqFilter(deviceId())),
-    m_link(std::move(link))
+    m_zeromqFilter(announcedZeromqFilter()),
+    m_link(std::move(link)),
+    m_thread([this](const std::atomic<bool>& stopRequested) { threadFuncZeromqProcess(stopRequested); })
 {
-    NX_PRINT_WITH_PREFIX(printPrefix()) << "DeviceAgent" << " m_zeromqFilter: " << m_zeromqFilter;
-
-    // Last, so that the thread sees a fully built agent.
-    m_thread = std::thread([this] { threadFuncZeromqProcess(); });
 }
 
-DeviceAgent::~DeviceAgent()
+// m_thread, the last member, is stopped and joined first.
+DeviceAgent::~DeviceAgent() = default;
+
+std::string DeviceAgent::announcedZeromqFilter() const
 {
-    m_stopRequested = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    std::string filter = makeZeromqFilter(deviceId());
+    NX_PRINT_WITH_PREFIX(printPrefix()) << "DeviceAgent" << " m_zeromqFilter: " << filter;
+    return filter;
 }
 
 void DeviceAgent::pushMetadataPacket(Ptr<IMetadataPacket> packet)
@@ -123,11 +123,11 @@ Result<const ISettingsResponse*> DeviceAgent::settingsReceived()
     return response.releasePtr();
 }
 
-void DeviceAgent::threadFuncZeromqProcess()
+void DeviceAgent::threadFuncZeromqProcess(const std::atomic<bool>& stopRequested)
 {
     try
     {
-        SubscriptionLoop(m_zeromqFilter, m_stopRequested, *m_link, *this, CameraTracks::random(), *this,
+        SubscriptionLoop(m_zeromqFilter, stopRequested, *m_link, *this, CameraTracks::random(), *this,
             *this)
             .run();
     }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
 #include <protocol/device_settings.h>
 #include <translation/camera_readings.h>
@@ -70,16 +70,16 @@ protected:
     nx::sdk::Result<const nx::sdk::ISettingsResponse*> settingsReceived() override;
 
 private:
-    void threadFuncZeromqProcess();
+    /** The camera's filter, with its log line: written before the subscription thread starts. */
+    std::string announcedZeromqFilter() const;
+
+    void threadFuncZeromqProcess(const std::atomic<bool>& stopRequested);
     void setFrameTimestamp(std::int64_t frameTimestampUs);
     void printLeftOutExceptionLines(std::size_t count);
 
 private:
-    // The thread is declared last: it starts once everything else is built, and it is gone
-    // before anything that it uses goes.
     std::atomic<std::int64_t> m_frameTimestampUs{0};
     ExceptionLineLimit m_exceptionLines;
-    std::atomic<bool> m_stopRequested{false};
 
     // Until the server delivers settings; each delivery replaces all six.
     static constexpr DeviceSettings kInitialSettings{};
@@ -92,7 +92,7 @@ private:
 
     const std::string m_zeromqFilter;
     const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
-    std::thread m_thread;
+    StoppableThread m_thread; //< Last: see StoppableThread.
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

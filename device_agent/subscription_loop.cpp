@@ -8,6 +8,7 @@
 
 #include <zmq.hpp>
 
+#include <loop_kit/zeromq_failure.h>
 #include <translation/loop_log_name.h>
 #include <translation/message_handling.h>
 
@@ -45,26 +46,6 @@ constexpr int kDescriptorsPerSubscription = 3;
  */
 constexpr int kDescriptorReserve = 16;
 
-/** A failed ZeroMQ call, with the step of the set-up or the pass that made it. */
-struct ZeromqFailure
-{
-    std::string_view step;
-    zmq::error_t error;
-};
-
-template<typename Call>
-auto zeromqStep(std::string_view step, Call&& call)
-{
-    try
-    {
-        return call();
-    }
-    catch (const zmq::error_t& e)
-    {
-        throw ZeromqFailure{step, e};
-    }
-}
-
 } // namespace
 
 SubscriptionLoop::SubscriptionLoop(
@@ -100,7 +81,7 @@ void SubscriptionLoop::run() noexcept
         }
         catch (const ZeromqFailure& failure)
         {
-            logLine(failure.step, failure.error);
+            logLine(failure);
         }
         catch (const std::exception& e)
         {
@@ -224,6 +205,18 @@ void SubscriptionLoop::waitBeforeRestart() const
         std::this_thread::sleep_for(kStopCheckInterval);
 }
 
+void SubscriptionLoop::logLine(const ZeromqFailure& failure) noexcept
+{
+    try
+    {
+        logLine(failure.text());
+    }
+    catch (...)
+    {
+        // As below: the line is lost.
+    }
+}
+
 void SubscriptionLoop::logLine(std::string_view label, std::string_view value) noexcept
 {
     try
@@ -236,17 +229,6 @@ void SubscriptionLoop::logLine(std::string_view label, std::string_view value) n
     catch (...)
     {
         // A line that cannot be built is lost; the camera's messages go on.
-    }
-}
-
-void SubscriptionLoop::logLine(std::string_view label, const zmq::error_t& error) noexcept
-{
-    try
-    {
-        logLine(label, std::string(": ") + error.what() + " (" + std::to_string(error.num()) + ")");
-    }
-    catch (...)
-    {
     }
 }
 

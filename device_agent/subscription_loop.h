@@ -16,9 +16,11 @@
 
 #include "loopback_link.h"
 
-namespace zmq { class error_t; class socket_t; }
+namespace zmq { class socket_t; }
 
 namespace nx::vms_server_plugins::analytics::sample {
+
+struct ZeromqFailure;
 
 /** Bounds how late the agent's stop request is seen, and is the unit in which idle time is counted. */
 constexpr std::chrono::milliseconds kSubscriptionPollTimeout{1000};
@@ -93,9 +95,7 @@ private:
     void countIdlePoll();
     void waitBeforeRestart() const;
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
-
-    /** A ZeroMQ failure: the label, ": ", the library's error text and " (number)". */
-    void logLine(std::string_view label, const zmq::error_t& error) noexcept;
+    void logLine(const ZeromqFailure& failure) noexcept;
 
 private:
     const std::string m_filter;

@@ -8,7 +8,6 @@
 #include <nx/sdk/helpers/settings_response.h>
 
 #include "engine_manifest.h"
-#include "ingest_relay.h"
 #include "relay_endpoints.h"
 #include "service_port.h"
 
@@ -17,21 +16,20 @@ namespace nx::vms_server_plugins::analytics::sample {
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
-Engine::Engine():
+Engine::Engine(RelayOptions relayOptions):
     nx::sdk::analytics::Engine(/*enableOutput*/ true),
     m_servicePort(kDefaultServicePort),
-    m_link(std::make_shared<LoopbackLink>())
+    m_link(std::make_shared<LoopbackLink>()),
+    m_thread(
+        [this, options = std::move(relayOptions)](const std::atomic<bool>& stopRequested)
+        {
+            threadFuncZeromqLoop(stopRequested, options);
+        })
 {
-    // Last, so that the thread sees a fully built engine.
-    m_thread = std::thread([this] { threadFuncZeromqLoop(); });
 }
 
-Engine::~Engine()
-{
-    m_stopRequested = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
+// m_thread, the last member, is stopped and joined first.
+Engine::~Engine() = default;
 
 Result<IDeviceAgent*> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
 {
@@ -63,12 +61,12 @@ Result<const ISettingsResponse*> Engine::settingsReceived()
     return response.releasePtr();
 }
 
-void Engine::threadFuncZeromqLoop()
+void Engine::threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options)
 {
     try
     {
-        IngestRelay(m_servicePort, m_stopRequested, *m_link,
-            RelayLog([this] { return printPrefix(); })).run();
+        IngestRelay(m_servicePort, stopRequested, *m_link, RelayLog([this] { return printPrefix(); }),
+            options).run();
     }
     catch (...)
     {

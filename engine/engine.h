@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <device_agent/loopback_link.h>
+#include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
+
+#include "ingest_relay.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -21,9 +23,11 @@ class Engine: public nx::sdk::analytics::Engine
 public:
     /**
      * Starts the link's ZeroMQ context and the relay thread; throws std::system_error if it
-     * cannot (EMFILE when too few descriptors are left).
+     * cannot (EMFILE when too few descriptors are left). The plugin's engines take the default
+     * options; a test may shorten the relay's start-up wait or move its loopback endpoint, which
+     * the device agents of the engine do not follow: they subscribe at kLoopbackEndpoint.
      */
-    Engine();
+    explicit Engine(RelayOptions relayOptions = {});
 
     /** Stops and joins the relay thread: within about a second once its start-up wait is over. */
     ~Engine() override;
@@ -38,13 +42,12 @@ protected:
     nx::sdk::Result<const nx::sdk::ISettingsResponse*> settingsReceived() override;
 
 private:
-    void threadFuncZeromqLoop();
+    void threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options);
 
 private:
-    std::atomic<bool> m_stopRequested{false};
     std::atomic<std::int32_t> m_servicePort;
     const std::shared_ptr<LoopbackLink> m_link; //< The agents keep it as long as they need it.
-    std::thread m_thread;
+    StoppableThread m_thread; //< Last: see StoppableThread.
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -6,6 +6,8 @@
 
 #include <zmq.hpp>
 
+#include <loop_kit/zeromq_failure.h>
+
 #include "relay_endpoints.h"
 #include "socket_bindings.h"
 
@@ -14,9 +16,6 @@ namespace nx::vms_server_plugins::analytics::sample {
 namespace {
 
 using namespace std::chrono_literals;
-
-/** Gives the server time to deliver the engine settings that decide the first binding. */
-constexpr auto kStartDelay = 5s;
 
 /** Bounds how late a stop request or a port change is noticed. */
 constexpr auto kPollTimeout = 1000ms;
@@ -42,36 +41,20 @@ constexpr std::int64_t kMaxIngestMessageBytes = 1024 * 1024;
 
 constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
 
-/** Ends the relay after a failure of a set-up step has been logged. */
-struct SetUpFailed {};
-
-/** Runs a set-up step that the relay cannot go on without; a ZeroMQ failure is logged. */
-template<typename Step>
-auto setUp(const RelayLog& log, std::string_view label, Step&& step)
-{
-    try
-    {
-        return step();
-    }
-    catch (const zmq::error_t& e)
-    {
-        log.error(label, {}, e);
-        throw SetUpFailed();
-    }
-}
-
 } // namespace
 
 IngestRelay::IngestRelay(
     std::atomic<std::int32_t>& servicePort,
     const std::atomic<bool>& stopRequested,
     LoopbackLink& link,
-    RelayLog log)
+    RelayLog log,
+    RelayOptions options)
     :
     m_servicePort(servicePort),
     m_stopRequested(stopRequested),
     m_link(link),
-    m_log(std::move(log))
+    m_log(std::move(log)),
+    m_options(std::move(options))
 {
 }
 
@@ -80,10 +63,15 @@ void IngestRelay::run() noexcept
     try
     {
         m_log.line(" start!!");
-        serve();
-    }
-    catch (const SetUpFailed&)
-    {
+        try
+        {
+            serve();
+        }
+        catch (const ZeromqFailure& failure)
+        {
+            // A set-up step that the relay cannot go on without.
+            m_log.failure(failure);
+        }
     }
     catch (const std::exception& e)
     {
@@ -116,24 +104,24 @@ void IngestRelay::serve()
 {
     // The loopback endpoint first, before the wait: it depends on no setting, and the device agents
     // are connected and subscribed by the time an appliance can send.
-    zmq::socket_t loopback = setUp(m_log, " socket error",
+    zmq::socket_t loopback = zeromqStep(" socket error",
         [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::pub); });
-    setUp(m_log, " socket option error",
+    zeromqStep(" socket option error",
         [&]
         {
             loopback.set(zmq::sockopt::linger, kLinger);
             loopback.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
         });
     SocketBindings loopbackBindings(loopback, SocketBindings::BindLines::afterFailure, m_log);
-    loopbackBindings.bind(kLoopbackEndpoint);
+    loopbackBindings.bind(m_options.loopbackEndpoint);
     followLoopbackBinding(loopbackBindings);
 
-    std::this_thread::sleep_for(kStartDelay);
+    std::this_thread::sleep_for(m_options.startDelay);
 
     std::int32_t boundPort = takeFirstPort();
-    zmq::socket_t ingest = setUp(m_log, " socket error",
+    zmq::socket_t ingest = zeromqStep(" socket error",
         [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::sub); });
-    setUp(m_log, " socket option error",
+    zeromqStep(" socket option error",
         [&]
         {
             ingest.set(zmq::sockopt::linger, kLinger);
@@ -142,7 +130,7 @@ void IngestRelay::serve()
         });
     SocketBindings ingestBindings(ingest, SocketBindings::BindLines::every, m_log);
     ingestBindings.bind(ingestEndpoint(boundPort));
-    setUp(m_log, " subscribe error", [&] { ingest.set(zmq::sockopt::subscribe, ""); });
+    zeromqStep(" subscribe error", [&] { ingest.set(zmq::sockopt::subscribe, ""); });
 
     while (!m_stopRequested)
     {
@@ -164,46 +152,31 @@ void IngestRelay::serve()
 
 void IngestRelay::followLoopbackBinding(const SocketBindings& loopbackBindings)
 {
-    m_link.setEndpoint(loopbackBindings.listensOn(kLoopbackEndpoint)
+    m_link.setEndpoint(loopbackBindings.listensOn(m_options.loopbackEndpoint)
         ? LoopbackLink::Endpoint::held
         : LoopbackLink::Endpoint::notHeld);
 }
 
 void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& loopback)
 {
-    zmq::pollitem_t item{ingest.handle(), 0, ZMQ_POLLIN, 0};
     try
     {
-        zmq::poll(&item, 1, kPollTimeout);
-    }
-    catch (const zmq::error_t& e)
-    {
-        m_log.error(" poll error", {}, e);
-        return;
-    }
-    if ((item.revents & ZMQ_POLLIN) == 0)
-        return;
+        zmq::pollitem_t item{ingest.handle(), 0, ZMQ_POLLIN, 0};
+        zeromqStep(" poll error", [&] { zmq::poll(&item, 1, kPollTimeout); });
+        if ((item.revents & ZMQ_POLLIN) == 0)
+            return;
 
-    zmq::message_t message;
-    try
-    {
-        (void) ingest.recv(message, zmq::recv_flags::none);
-    }
-    catch (const zmq::error_t& e)
-    {
-        m_log.error(" recv error", {}, e);
-        return;
-    }
+        zmq::message_t message;
+        zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
 
-    try
-    {
         // An empty result means the queue is full (EAGAIN): the message is dropped, which is
         // what keeps one slow subscriber from stalling all the cameras.
-        (void) loopback.send(message, zmq::send_flags::dontwait);
+        zeromqStep(" send error", [&] { (void) loopback.send(message, zmq::send_flags::dontwait); });
     }
-    catch (const zmq::error_t& e)
+    catch (const ZeromqFailure& failure)
     {
-        m_log.error(" send error", {}, e);
+        // The turn ends; the next one polls again.
+        m_log.failure(failure);
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 #include <device_agent/loopback_link.h>
+#include <protocol/endpoints.h>
 
 #include "relay_log.h"
 
@@ -12,6 +15,19 @@ namespace zmq { class socket_t; }
 namespace nx::vms_server_plugins::analytics::sample {
 
 class SocketBindings;
+
+/** Gives the server time to deliver the engine settings that decide the first ingest binding. */
+constexpr std::chrono::milliseconds kRelayStartDelay{5000};
+
+/**
+ * How long the relay waits before its first ingest binding, and where it republishes: the
+ * product's are fixed, the tests choose their own.
+ */
+struct RelayOptions
+{
+    std::chrono::milliseconds startDelay = kRelayStartDelay;
+    std::string loopbackEndpoint = kLoopbackEndpoint;
+};
 
 /**
  * The body of an engine's relay thread: receives every appliance message on the ingest port and
@@ -32,7 +48,8 @@ public:
         std::atomic<std::int32_t>& servicePort,
         const std::atomic<bool>& stopRequested,
         LoopbackLink& link,
-        RelayLog log);
+        RelayLog log,
+        RelayOptions options = {});
 
     /**
      * Runs until the stop flag is seen. Never throws: a ZeroMQ failure is logged as one line; a
@@ -58,6 +75,7 @@ private:
     const std::atomic<bool>& m_stopRequested;
     LoopbackLink& m_link;
     const RelayLog m_log;
+    const RelayOptions m_options;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

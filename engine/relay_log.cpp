@@ -1,7 +1,6 @@
 #include "relay_log.h"
 
-#include <zmq.hpp>
-
+#include <loop_kit/zeromq_failure.h>
 #include <nx/kit/debug.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -17,10 +16,9 @@ void RelayLog::line(std::string_view label, std::string_view value) const
     NX_PRINT_WITH_PREFIX(m_printPrefix()) << kFunctionName << label << value;
 }
 
-void RelayLog::error(std::string_view label, std::string_view value, const zmq::error_t& error) const
+void RelayLog::failure(const ZeromqFailure& failure, std::string_view subject) const
 {
-    NX_PRINT_WITH_PREFIX(m_printPrefix())
-        << kFunctionName << label << value << ": " << error.what() << " (" << error.num() << ")";
+    line(failure.text(subject));
 }
 
 void RelayLog::exception(std::string_view label, const char* what) const

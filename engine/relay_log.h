@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace zmq { class error_t; }
-
 namespace nx::vms_server_plugins::analytics::sample {
+
+struct ZeromqFailure;
 
 /**
  * The log lines of the relay thread: the engine's print prefix, "threadFuncZeromqLoop", a label
@@ -24,8 +24,8 @@ public:
 
     void line(std::string_view label, std::string_view value = {}) const;
 
-    /** A ZeroMQ failure: the label and value, ": ", the library's error text and " (number)". */
-    void error(std::string_view label, std::string_view value, const zmq::error_t& error) const;
+    /** A ZeroMQ failure, as ZeromqFailure::text() tells it with the subject. */
+    void failure(const ZeromqFailure& failure, std::string_view subject = {}) const;
 
     /** A failure that is not ZeroMQ's own: the label, ": " and the exception's text. */
     void exception(std::string_view label, const char* what) const;

@@ -31,7 +31,7 @@ void SocketBindings::bind(const std::string& endpoint, Clock::time_point now)
 
     if (const auto failure = tryBind(endpoint))
     {
-        m_log.error(kBindErrorLabel, endpoint, *failure);
+        m_log.failure(*failure, endpoint);
         m_waiting.push_back(endpoint);
         m_nextRetry = now + kRetryInterval;
         return;
@@ -51,19 +51,19 @@ void SocketBindings::retryDue(Clock::time_point now)
         bindWaiting(m_waiting.begin() + static_cast<std::ptrdiff_t>(waiting));
 }
 
-std::optional<zmq::error_t> SocketBindings::tryBind(const std::string& endpoint)
+std::optional<ZeromqFailure> SocketBindings::tryBind(const std::string& endpoint)
 {
     if (!hasBindablePort(endpoint))
-        return zmq::error_t(EINVAL);
+        return ZeromqFailure{kBindErrorLabel, zmq::error_t(EINVAL)};
     try
     {
-        m_socket.bind(endpoint);
+        zeromqStep(kBindErrorLabel, [&] { m_socket.bind(endpoint); });
         m_bound.insert(endpoint);
         return std::nullopt;
     }
-    catch (const zmq::error_t& e)
+    catch (const ZeromqFailure& failure)
     {
-        return e;
+        return failure;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <zmq.hpp>
 
+#include <loop_kit/zeromq_failure.h>
+
 #include "relay_log.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -50,7 +52,7 @@ public:
 
 private:
     /** The failure, or nothing when the socket now listens on the endpoint. */
-    std::optional<zmq::error_t> tryBind(const std::string& endpoint);
+    std::optional<ZeromqFailure> tryBind(const std::string& endpoint);
 
     void bindWaiting(std::vector<std::string>::iterator waiting);
     void logBound(const std::string& endpoint) const;

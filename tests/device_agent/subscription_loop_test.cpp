@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <device_agent/subscription_loop.h>
+#include <loop_kit/stoppable_thread.h>
 #include <protocol/zeromq_filter.h>
 
 #include "loop_context.h"
@@ -40,13 +41,16 @@ public:
         LoopbackLink::Endpoint engineEndpoint = LoopbackLink::Endpoint::held)
         :
         m_link(engineEndpoint),
-        m_loop(makeZeromqFilter(deviceId), m_stopRequested, m_link, context, context.countingTracks(),
-            context, context, SubscriptionOptions{endpoint, pollTimeout}),
-        m_thread([this] { m_loop.run(); })
+        m_thread(
+            [this, &context, filter = makeZeromqFilter(deviceId),
+                options = SubscriptionOptions{endpoint, pollTimeout}](const std::atomic<bool>& stopRequested)
+            {
+                SubscriptionLoop(filter, stopRequested, m_link, context, context.countingTracks(), context,
+                    context, options)
+                    .run();
+            })
     {
     }
-
-    ~RunningLoop() { stop(); }
 
     /** What the engine's relay does once it holds the endpoint. */
     void engineHoldsEndpoint() { m_link.setEndpoint(LoopbackLink::Endpoint::held); }
@@ -55,17 +59,13 @@ public:
     Clock::duration stop()
     {
         const auto start = Clock::now();
-        m_stopRequested = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        m_thread.stop();
         return Clock::now() - start;
     }
 
 private:
-    std::atomic<bool> m_stopRequested{false};
     LoopbackLink m_link;
-    SubscriptionLoop m_loop;
-    std::thread m_thread;
+    StoppableThread m_thread;
 };
 
 std::string line(const std::string& text)

@@ -23,8 +23,11 @@ using namespace std::chrono_literals;
 using nx::sdk::makePtr;
 using nx::sdk::Ptr;
 
-/** Covers the relay's start-up wait, with room for a loaded machine. */
+/** Covers the relay's start-up wait in these tests, with room for a loaded machine. */
 constexpr auto kFirstBindTimeout = 9s;
+
+/** Long enough for a test to deliver its port before the relay's first ingest binding. */
+constexpr auto kDeliveryStartDelay = 1s;
 
 /** Covers a poll timeout and a retry interval. */
 constexpr auto kNextTurnTimeout = 3s;
@@ -49,9 +52,20 @@ std::string takenErrorLine(const std::string& endpoint)
     return bindErrorLine(endpoint, takenEndpointError(endpoint));
 }
 
+std::string loopbackEndpointOf(const PortHolder& holder)
+{
+    return "tcp://127.0.0.1:" + std::to_string(holder.port());
+}
+
 class IngestRelayTest: public ::testing::Test
 {
 protected:
+    /** An engine whose relay republishes at the test's own loopback endpoint. */
+    Ptr<Engine> makeEngine(std::chrono::milliseconds startDelay)
+    {
+        return makePtr<Engine>(RelayOptions{startDelay, loopbackEndpoint});
+    }
+
     void deliverServicePort(const std::string& text)
     {
         const auto settings = makePtr<nx::sdk::StringMap>();
@@ -67,7 +81,9 @@ protected:
     }
 
     TestLog log;
-    LoopbackTap tap;
+    PortHolder loopbackHolder{"tcp://127.0.0.1:*"}; //< Held until the test releases it.
+    const std::string loopbackEndpoint = loopbackEndpointOf(loopbackHolder);
+    LoopbackTap tap{loopbackEndpoint};
     Ptr<Engine> engine; //< Made by the test: the relay binds the loopback endpoint at once.
 };
 
@@ -76,7 +92,8 @@ TEST_F(IngestRelayTest, ListensOnTheDefaultPortAndAddsEveryNewOne)
     constexpr const char* kIdA = "{1A2B3C4D-0000-4000-8000-000000000001}";
     constexpr const char* kIdB = "{5E6F7A8B-0000-4000-8000-000000000002}";
     constexpr const char* kIdC = "{9C0D1E2F-0000-4000-8000-000000000003}";
-    engine = makePtr<Engine>();
+    loopbackHolder.release(); //< Free for the relay, which takes it at once.
+    engine = makeEngine(/*startDelay*/ 0s);
 
     EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " start!!", 1s));
     ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:9011", kFirstBindTimeout));
@@ -124,12 +141,11 @@ TEST_F(IngestRelayTest, ListensOnTheDefaultPortAndAddsEveryNewOne)
 TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
 {
     PortHolder ingestHolder("tcp://*:9013");
-    PortHolder loopbackHolder("tcp://127.0.0.1:788");
-    engine = makePtr<Engine>();
+    engine = makeEngine(kDeliveryStartDelay);
     deliverServicePort("9013");
 
     // The loopback endpoint is tried first, at once; the ingest port after the start-up wait.
-    ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://127.0.0.1:788"), 1s));
+    ASSERT_TRUE(log.waitForLine(takenErrorLine(loopbackEndpoint), 1s));
     ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://*:9013"), kFirstBindTimeout));
     EXPECT_TRUE(canBind("tcp://*:9011")) << "the delivered port, not the default, is the first";
 
@@ -141,9 +157,9 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
     ingestHolder.release();
     loopbackHolder.release();
     EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:9013", kNextTurnTimeout));
-    EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://127.0.0.1:788", kNextTurnTimeout));
+    EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " bind " + loopbackEndpoint, kNextTurnTimeout));
     const bool first = tap.relays(9013);
-    if (!first) { LoopbackTap fresh; ADD_FAILURE() << "fresh tap: " << fresh.relays(9013) << " old again: " << tap.relays(9013); }
+    if (!first) { LoopbackTap fresh(loopbackEndpoint); ADD_FAILURE() << "fresh tap: " << fresh.relays(9013) << " old again: " << tap.relays(9013); }
 
     // The retry that bound the freed endpoints tried the invalid ones as well, without a line.
     EXPECT_EQ(log.count(" bind error"), 4u);

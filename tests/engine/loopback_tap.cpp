@@ -1,8 +1,5 @@
 #include "loopback_tap.h"
 
-#include <string>
-
-#include <engine/relay_endpoints.h>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
@@ -14,11 +11,11 @@ constexpr auto kProbeInterval = 100ms;
 
 } // namespace
 
-LoopbackTap::LoopbackTap()
+LoopbackTap::LoopbackTap(const std::string& loopbackEndpoint)
 {
     m_subscriber.set(zmq::sockopt::linger, 0);
     m_subscriber.set(zmq::sockopt::subscribe, "");
-    m_subscriber.connect(kLoopbackEndpoint);
+    m_subscriber.connect(loopbackEndpoint);
 }
 
 bool LoopbackTap::relays(int port, std::chrono::milliseconds timeout)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include <zmq.hpp>
 
@@ -10,7 +11,8 @@ namespace nx::vms_server_plugins::analytics::sample::test {
 class LoopbackTap
 {
 public:
-    LoopbackTap();
+    /** Subscribes to everything that the relay publishes at the endpoint. */
+    explicit LoopbackTap(const std::string& loopbackEndpoint);
 
     /**
      * Publishes probe messages to the ingest port, as an appliance does, until one of them comes
