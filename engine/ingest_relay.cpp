@@ -41,6 +41,22 @@ constexpr std::int64_t kMaxIngestMessageBytes = 1024 * 1024;
 
 constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
 
+/**
+ * Tells the device agents, however the relay ends, that the engine no longer holds the loopback
+ * endpoint: declared right after the loopback socket, it does so before that socket closes.
+ */
+class HeldEndpointRelease
+{
+public:
+    explicit HeldEndpointRelease(LoopbackLink& link): m_link(link) {}
+    ~HeldEndpointRelease() { m_link.setEndpoint(LoopbackLink::Endpoint::notHeld); }
+    HeldEndpointRelease(const HeldEndpointRelease&) = delete;
+    HeldEndpointRelease& operator=(const HeldEndpointRelease&) = delete;
+
+private:
+    LoopbackLink& m_link;
+};
+
 } // namespace
 
 IngestRelay::IngestRelay(
@@ -106,6 +122,7 @@ void IngestRelay::serve()
     // are connected and subscribed by the time an appliance can send.
     zmq::socket_t loopback = zeromqStep(" socket error",
         [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::pub); });
+    const HeldEndpointRelease release(m_link);
     zeromqStep(" socket option error",
         [&]
         {
@@ -144,10 +161,8 @@ void IngestRelay::serve()
         }
     }
 
-    // The context is the engine's: it goes once the agents have gone too.
-    m_link.setEndpoint(LoopbackLink::Endpoint::notHeld);
-    ingest.close();
-    loopback.close();
+    // The sockets close as they go out of scope, the ingest socket first; the context is the
+    // engine's, and goes once the agents have gone too.
 }
 
 void IngestRelay::followLoopbackBinding(const SocketBindings& loopbackBindings)
