@@ -18,6 +18,8 @@
 #include <common/paced_publisher.h>
 #include <common/process_usage.h>
 
+#include <tools/korvalith/host/shared_library.h>
+
 #include "delivery_runs.h"
 #include "message_set.h"
 #include "plugin_topology.h"
@@ -59,12 +61,11 @@ std::unique_ptr<Topology> makeTopology(const CpuOptions& options, DeliveryRecord
     return std::make_unique<RawRelayTopology>(recorder, 0, RawRelayTopology::ReceiverWork::parse);
 }
 
-std::string executablePath()
+std::string thisProgram()
 {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        throw std::runtime_error("cannot find this program: " + error.message());
+    const auto path = korvalith::tool::executablePath();
+    if (path.empty())
+        throw std::runtime_error("cannot find this program");
     return path.string();
 }
 
@@ -74,7 +75,7 @@ class PublisherProcess
 public:
     explicit PublisherProcess(const PublishOptions& options)
     {
-        std::vector<std::string> arguments{executablePath(), "publish",
+        std::vector<std::string> arguments{thisProgram(), "publish",
             "--endpoint", options.endpoint, "--cameras", std::to_string(options.cameras),
             "--rate", std::to_string(options.rate), "--count", std::to_string(options.count),
             "--run", std::to_string(options.run)};
