@@ -108,14 +108,7 @@ ContextSwitches processContextSwitches()
 
 int threadCount()
 {
-    int threads = 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
-        !error && task != end; task.increment(error))
-    {
-        ++threads;
-    }
-    return threads;
+    return countEntries("/proc/self/task");
 }
 
 double loadAverage()
