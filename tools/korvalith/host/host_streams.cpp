@@ -1,7 +1,5 @@
 #include "host_streams.h"
 
-#include <nlohmann/json.hpp>
-
 #include <tools/korvalith/common/packet_json.h>
 
 namespace korvalith::tool {
@@ -20,12 +18,7 @@ void HostStreams::report(const std::string& text)
 
 void HostStreams::packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
 {
-    m_packets.writeIfRoom(
-        [&]
-        {
-            return packetToJson(deviceId, &packet)
-                .dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
-        });
+    m_packets.writeIfRoom([&] { return jsonLine(packetToJson(deviceId, &packet)); });
 }
 
 HostOutput::Reporter HostStreams::reporter()
