@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <tools/korvalith/common/packet_json.h>
+#include <tools/korvalith/host/video_frame_clock.h>
 
 namespace korvalith::tool {
 
@@ -14,9 +15,7 @@ namespace {
 // from the handler to the screen.
 std::string wallClockMs()
 {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    std::string text = std::to_string(us);
+    std::string text = std::to_string(wallClockUs());
     if (text.size() < 4)
         text.insert(0, 4 - text.size(), '0');
     text.insert(text.size() - 3, ".");
