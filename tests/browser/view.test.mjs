@@ -144,6 +144,9 @@ describe('korvalith view in a browser', () => {
         `a loss of ${operation}: ${reason}`);
     }
     assert.match(await page.locator('#engine-endpoints').textContent(), /listens on tcp:\/\/\*:9011/);
+    // The figures come a moment after the losses they count: the total then agrees with the list.
+    await waitUntil('the losses total of the list', async () =>
+      (await page.locator('#losses-total').textContent()) === `(${shown.length} in this run)`);
   });
 
   it('leaves a screenshot of the sample traffic', async () => {
