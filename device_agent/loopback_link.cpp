@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "descriptor_headroom.h"
+#include <loop_kit/descriptor_headroom.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 

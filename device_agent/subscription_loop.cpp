@@ -7,12 +7,11 @@
 
 #include <zmq.hpp>
 
+#include <loop_kit/descriptor_headroom.h>
 #include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
 #include <translation/loop_log_name.h>
 #include <translation/message_handling.h>
-
-#include "descriptor_headroom.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 

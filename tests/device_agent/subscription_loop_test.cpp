@@ -7,9 +7,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "descriptor_exhaustion.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -297,34 +295,7 @@ TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 // Left out on Windows: it has no limit of descriptors per process to lower and run out of.
 #ifndef _WIN32
 
-/** Takes every file descriptor that the process may still open, until released. */
-class DescriptorExhaustion
-{
-public:
-    DescriptorExhaustion()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        rlimit lowered = m_limit;
-        lowered.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-            m_descriptors.push_back(fd);
-    }
-
-    ~DescriptorExhaustion() { release(); }
-
-    void release()
-    {
-        for (const int fd: m_descriptors)
-            close(fd);
-        m_descriptors.clear();
-        setrlimit(RLIMIT_NOFILE, &m_limit);
-    }
-
-private:
-    rlimit m_limit{};
-    std::vector<int> m_descriptors;
-};
+using korvalith::test::DescriptorExhaustion;
 
 /** The lines of the loop once it has written at least `count`, or as many as came in 3 s. */
 std::vector<std::string> waitForLines(const LoopContext& context, std::size_t count)

@@ -9,12 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "descriptor_exhaustion.h"
 #include "support/appliance_messages.h"
 #include "support/test_appliance.h"
 #include "support/counting_handler.h"
@@ -114,26 +113,6 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
         release.join();
 }
 
-/** Takes every descriptor that the process may still open, until released. */
-class DescriptorsTaken
-{
-public:
-    DescriptorsTaken()
-    {
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            m_descriptors.push_back(fd);
-    }
-
-    ~DescriptorsTaken()
-    {
-        for (const int fd: m_descriptors)
-            ::close(fd);
-    }
-
-private:
-    std::vector<int> m_descriptors;
-};
-
 TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceTheyAreFree)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -148,8 +127,7 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
 
     {
         // Before the relay's start-up wait is over: it cannot make its ingest socket then.
-        const DescriptorLimit limit(static_cast<rlim_t>(currentProcessResources().openHandles + 64));
-        const DescriptorsTaken taken;
+        const korvalith::test::DescriptorExhaustion exhaustion;
         std::this_thread::sleep_for(kRelayStartUpMark);
     }
     const LogRecords refused = readLogRecords(kCurrentLogFile);
