@@ -19,9 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/** Nothing queued may hold up closing: the socket goes when the agent goes. */
-constexpr int kLinger = 0;
-
 /** The socket's mailbox: an in-process connection takes no descriptor. */
 constexpr int kDescriptorsPerSubscription = 1;
 
@@ -97,8 +94,8 @@ void SubscriptionLoop::subscribeAndServe()
     zeromqStep(" socket option error",
         [&]
         {
-            socket.set(zmq::sockopt::linger, kLinger);
-            socket.set(zmq::sockopt::rcvhwm, kSubscriptionReceiveHighWaterMark);
+            socket.set(zmq::sockopt::linger, relay_bounds::kLinger);
+            socket.set(zmq::sockopt::rcvhwm, relay_bounds::kAgentReceiveHighWaterMark);
         });
 
     // The engine's relay need not have bound the endpoint yet: ZeroMQ joins the two when it does.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <loop_kit/failure_episode.h>
+#include <protocol/relay_bounds.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 #include <translation/translation_output.h>
@@ -23,7 +24,7 @@ namespace nx::vms_server_plugins::analytics::sample {
 struct ZeromqFailure;
 
 /** Bounds how late the agent's stop request is seen, and is the unit in which idle time is counted. */
-constexpr std::chrono::milliseconds kSubscriptionPollTimeout{1000};
+constexpr std::chrono::milliseconds kSubscriptionPollTimeout = relay_bounds::kPollTimeout;
 
 /**
  * Polls in a row without a handled message after which the camera gets a new track base: after a
@@ -31,12 +32,6 @@ constexpr std::chrono::milliseconds kSubscriptionPollTimeout{1000};
  * track ids.
  */
 constexpr std::int32_t kIdlePollsBeforeNewTrackBase = 31;
-
-/**
- * Messages that the agent's socket queues before ZeroMQ stops reading from the engine; with as
- * many queued by the engine for the camera, a camera holds at most 256 of the largest messages.
- */
-constexpr int kSubscriptionReceiveHighWaterMark = 128;
 
 /** How long one poll waits: the tests choose their own. */
 struct SubscriptionOptions

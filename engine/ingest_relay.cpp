@@ -8,6 +8,7 @@
 
 #include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
+#include <protocol/relay_bounds.h>
 
 #include "relay_endpoints.h"
 #include "socket_bindings.h"
@@ -16,29 +17,7 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-/** Bounds how late a stop request or a port change is noticed. */
-constexpr auto kPollTimeout = 1000ms;
-
-/**
- * Messages queued for one device agent; beyond it the publisher drops for that agent alone. With
- * as many queued by the agent itself, one camera holds at most 256 of the largest messages.
- */
-constexpr int kLoopbackSendHighWaterMark = 128;
-
-/** Messages queued from one appliance connection before ZeroMQ stops reading from it. */
-constexpr int kIngestReceiveHighWaterMark = 128;
-
-/** Nothing queued may hold up closing: the sockets go when the engine goes. */
-constexpr int kLinger = 0;
-
-/**
- * A frame of a few hundred objects is about 100 KB: this leaves ten times that. A larger one from
- * outside would be held, copied and parsed whole by the relay and an agent: ZeroMQ drops it, and
- * the connection that sent it.
- */
-constexpr std::int64_t kMaxIngestMessageBytes = 1024 * 1024;
+using namespace relay_bounds;
 
 constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
 
@@ -126,7 +105,7 @@ zmq::socket_t IngestRelay::publisher()
         [&]
         {
             socket.set(zmq::sockopt::linger, kLinger);
-            socket.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
+            socket.set(zmq::sockopt::sndhwm, kPublisherSendHighWaterMark);
         });
     return socket;
 }

@@ -16,7 +16,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <engine/service_port.h>
+#include <protocol/setting_keys.h>
 #include <nx/kit/log_files.h>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>

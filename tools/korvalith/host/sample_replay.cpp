@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include <engine/relay_endpoints.h>
+#include <protocol/endpoints.h>
 #include <protocol/setting_keys.h>
 
 #include <tools/korvalith/appliance/endpoints.h>
