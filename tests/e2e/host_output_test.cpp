@@ -91,12 +91,22 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
     ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
     ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
 
-    // Far more packets than the pipe and the host's queue hold together.
-    ASSERT_EQ(sendEvents(port, captions("e", 8000), "10000/s", host.workDirectory()), 0);
-    EXPECT_TRUE(host.process().err().waitFor(
-        [](const std::string& line) { return line.find("standard output is not read: dropped ") != std::string::npos; },
-        5s))
-        << host.process().errText();
+    // More packets than the pipe and the host's queue hold together: sent in rounds until the host
+    // counts drops, since a slow agent (under the sanitizers) leaves the relay to drop most of a
+    // round at its bound of the camera.
+    const auto dropsCounted = [&]
+    {
+        return host.process().err().waitFor(
+            [](const std::string& line) { return line.find("standard output is not read: dropped ") != std::string::npos; },
+            1s).has_value();
+    };
+    bool dropped = false;
+    for (int round = 0; round < 30 && !dropped; ++round)
+    {
+        ASSERT_EQ(sendEvents(port, captions("e" + std::to_string(round) + "-", 4000), "10000/s", host.workDirectory()), 0);
+        dropped = dropsCounted();
+    }
+    EXPECT_TRUE(dropped) << host.process().errText();
     // Commands are still carried out.
     EXPECT_TRUE(host.command("frames off", "frames off")) << host.process().errText();
 
