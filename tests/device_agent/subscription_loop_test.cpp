@@ -138,8 +138,7 @@ TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
     publisher.publish(eventMessage(kCamera));
     ASSERT_TRUE(camera.waitForLine(line(" exception: the server is gone"), 3s));
     publisher.publish(metaMessage(kCamera));
-    ASSERT_TRUE(camera.packets.waitForCount(1, 3s));
-    std::this_thread::sleep_for(100ms);
+    publishMarkerAndWait(publisher, camera, kCamera);
     EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object})
         << "the failed message's other packets are lost with it";
     EXPECT_EQ(camera.pushes, 2);
@@ -165,8 +164,7 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
     // The gate opens with the first frame; nothing of before is handled late.
     camera.frameTimeUs = 1'000'000;
     publisher.publish(metaMessage(kCamera));
-    ASSERT_TRUE(camera.packets.waitForCount(1, 3s));
-    std::this_thread::sleep_for(100ms);
+    publishMarkerAndWait(publisher, camera, kCamera);
     EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object});
 }
 
