@@ -29,6 +29,14 @@ using ::testing::Optional;
 // second to that.
 constexpr auto kStopBound = 3s;
 
+// A pace of events that the camera's agent keeps up with, so that its queues (a few hundred
+// messages) never have to absorb a backlog: under the sanitizers an agent handles far fewer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kSustainableRate = "250/s";
+#else
+constexpr const char* kSustainableRate = "1000/s";
+#endif
+
 std::vector<std::string> captions(const std::string& prefix, std::size_t count)
 {
     std::vector<std::string> result;
@@ -146,17 +154,16 @@ TEST(HostOutput, aReaderThatFallsBehindByABurstAndKeepsUpThenGetsEveryPacketInOr
     ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
     ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
 
-    // Two packets a message, far more than the pipe holds, while the reader rests; sent at a pace
-    // that the plugin's own queues (a few hundred messages a camera) never have to absorb.
+    // Two packets a message, far more than the pipe holds, while the reader rests.
     host.process().out().hold();
     const auto burst = captions("b", 2000);
-    ASSERT_EQ(sendEvents(port, burst, "1000/s", host.workDirectory()), 0);
+    ASSERT_EQ(sendEvents(port, burst, kSustainableRate, host.workDirectory()), 0);
     host.process().out().release();
     EXPECT_THAT(eventCaptions(host, burst.size(), 20s), ElementsAreArray(burst));
 
     // Then more than the whole queue, to a reader that keeps up.
     const auto steady = captions("s", 5000);
-    ASSERT_EQ(sendEvents(port, steady, "1000/s", host.workDirectory()), 0);
+    ASSERT_EQ(sendEvents(port, steady, kSustainableRate, host.workDirectory()), 0);
     EXPECT_THAT(eventCaptions(host, steady.size(), 20s), ElementsAreArray(steady));
 
     EXPECT_EQ(host.quit(), 0) << host.process().errText();
