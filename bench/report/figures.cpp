@@ -353,4 +353,38 @@ json resultsDocument(const std::vector<Figure>& figures, const BenchInputs& inpu
     return {{"figures", figureList}, {"targets", targets}, {"runs", runs}};
 }
 
+
+std::string formatMarkdownTable(const std::vector<Figure>& figures)
+{
+    std::string table = "| Figure | Value | Unit | Target | Met |\n|---|--:|---|---|---|\n";
+    std::string notes;
+    std::string section;
+    int met = 0;
+    int targets = 0;
+    for (const auto& figure: figures)
+    {
+        if (figure.section != section)
+        {
+            section = figure.section;
+            table += "| **" + section + "** | | | | |\n";
+        }
+        const std::string target =
+            figure.target ? figure.target->op + " " + formatNumber(figure.target->limit) : "";
+        const char* verdict = figure.target ? (figure.met() ? "yes" : "**no**") : "";
+        table += "| " + figure.label + " | " + formatNumber(figure.value) + " | " + figure.unit
+            + " | " + target + " | " + verdict + " |\n";
+        if (!figure.met() && !figure.note.empty())
+            notes += "- " + figure.label + ": " + figure.note + "\n";
+        if (figure.target)
+        {
+            ++targets;
+            met += figure.met() ? 1 : 0;
+        }
+    }
+    table += "\nTargets met: " + std::to_string(met) + " of " + std::to_string(targets) + ".\n";
+    if (!notes.empty())
+        table += "\nWhat the run shows about the targets it missed:\n\n" + notes;
+    return table;
+}
+
 } // namespace korvalith::bench
