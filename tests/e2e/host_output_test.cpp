@@ -26,8 +26,13 @@ using ::testing::Optional;
 
 // The plugin takes one to two seconds to release its agent and engine (each sees the stop request
 // within one poll of 1 s); the packets that a stuck reader leaves queued add at most a quarter
-// second to that.
+// second to that. ThreadSanitizer sleeps a second more before a process exits (atexit_sleep_ms),
+// and slows every step besides.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kStopBound = 5s;
+#else
 constexpr auto kStopBound = 3s;
+#endif
 
 // A pace of events that the camera's agent keeps up with, so that its queues (a few hundred
 // messages) never have to absorb a backlog: under the sanitizers an agent handles far fewer.
