@@ -95,6 +95,15 @@ export class ViewTool {
     if (result.status !== 0) throw new Error(`korvalith send failed: ${result.stderr}`);
   }
 
+  // As sendLines(), without blocking this process meanwhile: resolves once all are sent.
+  sendLinesMeanwhile(lines, extraArgs = [], port = 9011) {
+    const file = join(this.workDir, `send-${Date.now()}-${Math.random()}.jsonl`);
+    writeFileSync(file, lines.join('\n') + '\n');
+    const sender = spawn(tool(), ['send', '--to', `tcp://127.0.0.1:${port}`, ...extraArgs, file], {stdio: 'ignore'});
+    return new Promise((resolve, reject) => sender.on('exit', (code) =>
+      (code === 0 ? resolve() : reject(new Error(`korvalith send exited with ${code}`)))));
+  }
+
   async stop() {
     this.process.stdin.end('quit\n');
     const code = await this.exited;
