@@ -214,10 +214,12 @@ describe('korvalith view over plain HTTP', () => {
     reader.on('data', (chunk) => {
       pending += chunk;
       // The handler's stamps of the event packets sent while the pages join.
-      for (const match of pending.matchAll(/\nid: \d+:([\d.]+)\ndata: [^\n]*"caption":"big (\d+)"/g)) {
-        if (Number(match[2]) >= 100) stamps.push(Number(match[1]));
+      for (let end = pending.indexOf('\n\n'); end >= 0; end = pending.indexOf('\n\n')) {
+        const message = pending.slice(0, end);
+        pending = pending.slice(end + 2);
+        const match = message.match(/\nid: \d+:([\d.]+)\ndata: .*?"caption":"big (\d+)"/);
+        if (match && Number(match[2]) >= 100) stamps.push(Number(match[1]));
       }
-      pending = pending.slice(Math.max(0, pending.lastIndexOf('\n') - 64));
     });
     reader.on('error', () => {});
     reader.write(`GET /events?token=${token} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`);
