@@ -70,13 +70,6 @@ bool hasBody(const httplib::Request& request)
     return request.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
 }
 
-// As httplib's own default, less SO_REUSEPORT, which would let a second process listen on the port.
-void reuseAddressOnly(socket_t socket)
-{
-    const int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 // What one page's stream has written so far.
 struct PageStream
 {
@@ -188,7 +181,7 @@ ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t m
     m_connections(ConnectionLimit::forDescriptorLimit(view_socket::descriptorLimit())),
     m_threads(maxPages + kSpareThreads)
 {
-    m_http->set_socket_options(reuseAddressOnly);
+    m_http->set_socket_options(view_socket::reuseAddressOnly);
     for (const auto& asset: webAssets())
     {
         const auto serve = [asset](const httplib::Request&, httplib::Response& response)

@@ -39,6 +39,12 @@ void addressOf(const sockaddr_storage& address, socklen_t length, std::string& t
 
 } // namespace
 
+void reuseAddressOnly(Socket listening)
+{
+    const int yes = 1;
+    ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
 void setNonBlocking(Socket listening)
 {
     const int flags = ::fcntl(listening, F_GETFL, 0);

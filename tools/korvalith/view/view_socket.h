@@ -16,6 +16,10 @@ namespace korvalith::tool::view_socket {
 using Socket = socket_t;
 inline constexpr Socket kNoSocket = INVALID_SOCKET;
 
+// As httplib's own default for a listening socket, less SO_REUSEPORT, which would let a second
+// process listen on the port.
+void reuseAddressOnly(Socket listening);
+
 // Lets accept() on the listening socket return at once when no connection waits.
 void setNonBlocking(Socket listening);
 
