@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -46,7 +47,7 @@ public:
                 options = SubscriptionOptions{endpoint, pollTimeout}](const std::atomic<bool>& stopRequested)
             {
                 SubscriptionLoop(filter, stopRequested, m_link, context, context.countingTracks(), context,
-                    context, options)
+                    context, context.diagnostics, options)
                     .run();
             })
     {
@@ -173,6 +174,57 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
     ASSERT_TRUE(context.packets.waitForCount(1, 3s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object});
+}
+
+// The episode without video gives one event, however many messages it drops, and the log stays
+// as it was.
+TEST(SubscriptionLoop, MessagesBeforeTheFirstVideoFrameGiveOneWarning)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    context.frameTimeUs = 0;
+    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    for (int i = 0; i < 50; ++i)
+        publisher.publish(eventMessage(kCamera));
+    ASSERT_TRUE(context.waitForEvents(1, 3s));
+    context.frameTimeUs = 1'000'000;
+    publishMarkerAndWait(publisher, context, kCamera);
+
+    // The messages after the frame were handled: dropping is over, and no further event came.
+    const auto events = context.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("Messages dropped: no video: Messages for camera " + kCamera + " arrive, but no video "
+        "frame", 0), 0u) << events[0];
+    EXPECT_EQ(context.lines().front(), line(" start!!"));
+}
+
+// A burst of broken messages: each line written as before, the first loss told at once with its
+// reason as the log has it, the rest only once the minute is over (see CameraDiagnostics' test).
+TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
+{
+    TestPublisher publisher(kAnyPort);
+    LoopContext context;
+    RunningLoop loop(context, publisher.endpoint());
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    for (int i = 0; i < 20; ++i)
+        publisher.publish(truncatedMessage(kCamera));
+    publishMarkerAndWait(publisher, context, kCamera);
+
+    const auto lines = context.lines();
+    ASSERT_GE(lines.size(), 2u);
+    const std::string exceptionLine = lines[1];
+    const std::string label = line(" exception: ");
+    ASSERT_EQ(exceptionLine.rfind(label, 0), 0u) << exceptionLine;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(label, 0) == 0; }), 20);
+
+    const auto events = context.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "Packets lost: 1 packet of camera " + kCamera + " lost since the last notice. The first: "
+        "threadFuncZeromqProcess: " + exceptionLine.substr(label.size()) + ". The appliance's messages do not have "
+        "the form the plugin reads; `korvalith check` shows what it makes of a message.");
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
