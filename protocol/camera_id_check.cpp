@@ -34,23 +34,6 @@ std::string bare(std::string_view id)
     return text;
 }
 
-/** The id as an event may show it. */
-std::string shown(std::string_view id)
-{
-    std::string text;
-    for (const char c: id)
-    {
-        if (c >= 0x20 && c < 0x7F)
-        {
-            text += c;
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof(escaped), "\\x%02X", static_cast<unsigned char>(c));
-        text += escaped;
-    }
-    return text;
-}
 
 /** The id in lower case, without braces and blanks: what a near miss has in common with the camera's. */
 std::string folded(std::string_view id)
@@ -67,7 +50,7 @@ NearMiss nearMissOf(std::string_view id, const std::string& cameraId)
     nearMiss.braces = id.find_first_of("{}") != std::string_view::npos;
     nearMiss.blanks = std::any_of(id.begin(), id.end(), isBlank);
     nearMiss.letterCase = bare(id) != cameraId;
-    nearMiss.sentId = shown(id);
+    nearMiss.sentId = shownBytes(id);
     nearMiss.cameraId = cameraId;
     return nearMiss;
 }
@@ -92,6 +75,23 @@ bool quotedAt(std::string_view text, std::size_t at, std::string_view& id)
 }
 
 } // namespace
+
+std::string shownBytes(std::string_view bytes)
+{
+    std::string text;
+    for (const char c: bytes)
+    {
+        if (c >= 0x20 && c < 0x7F)
+        {
+            text += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof(escaped), "\\x%02X", static_cast<unsigned char>(c));
+        text += escaped;
+    }
+    return text;
+}
 
 std::string NearMiss::differences() const
 {

@@ -7,6 +7,9 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
+/** Bytes of a message as a diagnostic event may show them: those outside printable ASCII as \xNN. */
+std::string shownBytes(std::string_view bytes);
+
 /** How a message's camera id differs from the one of the engine's cameras that it nearly names. */
 struct NearMiss
 {
