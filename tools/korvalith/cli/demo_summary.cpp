@@ -157,4 +157,21 @@ void DemoSummary::print(std::ostream& out, const std::vector<Loss>& losses, cons
     out << std::flush;
 }
 
+void printDiagnostics(std::ostream& out, const std::vector<json>& diagnostics)
+{
+    if (diagnostics.empty())
+    {
+        out << "\nNo diagnostic events: the plugin had nothing to tell the server's users.\n" << std::flush;
+        return;
+    }
+    out << "\nDiagnostic events, as the server shows them to its users:\n";
+    for (const auto& event: diagnostics)
+    {
+        const std::string source = event.contains("device") ? cameraLabel(event.value("device", "")) : "engine";
+        out << "  " << std::left << std::setw(10) << source << std::setw(8) << event.value("diagnostic", "")
+            << std::right << event.value("caption", "") << ": " << event.value("description", "") << '\n';
+    }
+    out << std::flush;
+}
+
 } // namespace korvalith::tool

@@ -45,4 +45,8 @@ private:
     Rows m_packetRows;
 };
 
+// The diagnostic events of a run, as diagnosticToJson() gives them, for the end of the summary:
+// each with its camera (or "engine"), level, caption and description, in the order they came.
+void printDiagnostics(std::ostream& out, const std::vector<nlohmann::json>& diagnostics);
+
 } // namespace korvalith::tool
