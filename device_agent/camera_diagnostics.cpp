@@ -120,9 +120,10 @@ std::string CameraDiagnostics::description(const Limit::Event& event) const
                 + event.detail.reason + ". The appliance's messages do not have the form the plugin reads; "
                 "`korvalith check` shows what it makes of a message.";
         case Kind::socketUnavailable:
-            return "The agent of " + camera + " cannot open its socket (" + event.detail.reason + ")" + again
-                + ". It receives none of the camera's messages until it can, and tries again every "
-                "second. The server process is out of file descriptors: raise its limit (ulimit -n).";
+            return "The agent of " + camera + " cannot get its socket (" + event.detail.reason + ")" + again
+                + ". It receives none of the camera's messages until it has it again, and tries every "
+                "second. Where the reason is too many open files, raise the server process's limit of "
+                "file descriptors (ulimit -n).";
         case Kind::socketAvailable:
             return "The agent of " + camera + " has its socket again and receives the camera's messages"
                 + again + ".";

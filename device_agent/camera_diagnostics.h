@@ -39,7 +39,10 @@ public:
     /** One exception line of the camera: "<operation> exception: <reason>", as the log has it. */
     void packetLost(std::string_view exceptionLine, Clock::time_point now);
 
-    /** The socket cannot be had (the failure as its log line tells it); one event per episode. */
+    /**
+     * The subscription cannot be set up or served (the failure as its log line tells it): one
+     * event per episode, which ends with socketAvailable().
+     */
     void socketUnavailable(std::string_view failure, Clock::time_point now);
 
     /** The socket is had again after socketUnavailable(). */

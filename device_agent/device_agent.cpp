@@ -35,6 +35,7 @@ DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo, std::shared_ptr<Loopback
     m_zeromqFilter(announcedZeromqFilter()),
     m_diagnostics(deviceId(), *this),
     m_link(std::move(link)),
+    m_camera(m_link->cameras(), std::string(zeromqFilterCameraId(m_zeromqFilter))),
     m_thread([this](const std::atomic<bool>& stopRequested) { threadFuncZeromqProcess(stopRequested); })
 {
 }

@@ -98,6 +98,7 @@ private:
     const std::string m_zeromqFilter;
     CameraDiagnostics m_diagnostics; //< Only for the subscription thread.
     const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
+    const CameraIds::Registration m_camera; //< Tells the engine's relay that this camera is served.
     StoppableThread m_thread; //< Last: see StoppableThread.
 };
 

@@ -104,7 +104,10 @@ void SubscriptionLoop::subscribeAndServe()
     zeromqStep(" connect error", [&] { socket.connect(m_link.endpoint()); });
     zeromqStep(" subscribe error", [&] { socket.set(zmq::sockopt::subscribe, m_filter); });
     if (const auto over = m_setUpFailures.succeeded())
+    {
         logLine(*over);
+        m_diagnostics.socketAvailable(std::chrono::steady_clock::now());
+    }
 
     while (!m_stopRequested)
         servePass(socket);
@@ -177,6 +180,7 @@ void SubscriptionLoop::logLine(const ZeromqFailure& failure) noexcept
     {
         if (const auto told = m_setUpFailures.failed(failure))
             logLine(*told);
+        m_diagnostics.socketUnavailable(failure.text(), std::chrono::steady_clock::now());
     }
     catch (...)
     {

@@ -43,7 +43,8 @@ struct SubscriptionOptions
  * The body of a device agent's subscription thread: takes the camera's messages from the engine's
  * in-process endpoint and hands each one, once the camera has sent a video frame, to
  * handleMessage(), then writes the lines and pushes the packets that come back. What the server's
- * users should know of (messages without video, lost packets) it tells the camera's diagnostics.
+ * users should know of (messages without video, lost packets, the socket lost and regained) it
+ * tells the camera's diagnostics.
  *
  * Its socket lives in the link's context and connects to the link's endpoint at once, whether or
  * not the engine's relay has bound it yet.

@@ -23,13 +23,6 @@ std::string portOf(const std::string& endpoint)
     return endpoint.substr(endpoint.rfind(':') + 1);
 }
 
-/** The failure as its log line tells it, without the blank that begins its label. */
-std::string reasonOf(std::string_view failure)
-{
-    const auto text = failure.find_first_not_of(' ');
-    return std::string(text == std::string_view::npos ? std::string_view() : failure.substr(text));
-}
-
 std::string sinceLastNotice(std::size_t count, std::string_view singular, std::string_view plural)
 {
     return count == 1 ? std::string() : " (" + counted(count, singular, plural) + " since the last notice)";
@@ -37,9 +30,9 @@ std::string sinceLastNotice(std::size_t count, std::string_view singular, std::s
 
 } // namespace
 
-void EngineDiagnostics::ingestUnbound(const std::string& endpoint, std::string_view failure, Clock::time_point now)
+void EngineDiagnostics::ingestUnbound(const std::string& endpoint, std::string reason, Clock::time_point now)
 {
-    occurred(Kind::ingestUnbound, {endpoint, reasonOf(failure), {}}, now);
+    occurred(Kind::ingestUnbound, {endpoint, std::move(reason), {}}, now);
 }
 
 void EngineDiagnostics::ingestBound(const std::string& endpoint, Clock::time_point now)
@@ -47,9 +40,9 @@ void EngineDiagnostics::ingestBound(const std::string& endpoint, Clock::time_poi
     occurred(Kind::ingestBound, {endpoint, {}, {}}, now);
 }
 
-void EngineDiagnostics::loopbackUnbound(const std::string& endpoint, std::string_view failure, Clock::time_point now)
+void EngineDiagnostics::loopbackUnbound(const std::string& endpoint, std::string reason, Clock::time_point now)
 {
-    occurred(Kind::loopbackUnbound, {endpoint, reasonOf(failure), {}}, now);
+    occurred(Kind::loopbackUnbound, {endpoint, std::move(reason), {}}, now);
 }
 
 void EngineDiagnostics::nearMiss(const NearMiss& nearMiss, Clock::time_point now)

@@ -35,10 +35,10 @@ public:
     /** The sink must outlive this. */
     explicit EngineDiagnostics(DiagnosticSink& sink): m_sink(sink) {}
 
-    /** The ingest endpoint cannot be bound: the failure as its log line tells it. */
-    void ingestUnbound(const std::string& endpoint, std::string_view failure, Clock::time_point now);
+    /** The ingest endpoint cannot be bound, for this reason ("Address already in use (98)"). */
+    void ingestUnbound(const std::string& endpoint, std::string reason, Clock::time_point now);
     void ingestBound(const std::string& endpoint, Clock::time_point now);
-    void loopbackUnbound(const std::string& endpoint, std::string_view failure, Clock::time_point now);
+    void loopbackUnbound(const std::string& endpoint, std::string reason, Clock::time_point now);
 
     void nearMiss(const NearMiss& nearMiss, Clock::time_point now);
     void noCamera(std::string_view message, Clock::time_point now);

@@ -84,9 +84,9 @@ TEST(CameraDiagnostics, TellsOfEachEpisodeWithoutVideoAndWithoutSocketOnce)
     ASSERT_EQ(sink.events.size(), 3u);
     EXPECT_EQ(sink.events[0].rfind("1|Messages dropped: no video|", 0), 0u) << sink.events[0];
     EXPECT_EQ(sink.events[1], std::string("2|Camera agent has no socket|The agent of camera ") + kCamera
-        + " cannot open its socket (socket error: Too many open files (24)). It receives none of the camera's "
-        "messages until it can, and tries again every second. The server process is out of file descriptors: "
-        "raise its limit (ulimit -n).");
+        + " cannot get its socket (socket error: Too many open files (24)). It receives none of the camera's "
+        "messages until it has it again, and tries every second. Where the reason is too many open files, raise "
+        "the server process's limit of file descriptors (ulimit -n).");
     EXPECT_EQ(sink.events[2], std::string("0|Camera agent has its socket again|The agent of camera ") + kCamera
         + " has its socket again and receives the camera's messages.");
 

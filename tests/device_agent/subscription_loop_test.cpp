@@ -387,6 +387,14 @@ TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
     EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+
+    // The server's users are told of the run once, and of its end.
+    const auto events = context.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("Camera agent has no socket: The agent of camera " + kCamera
+        + " cannot get its socket (socket error: Too many open files (24)).", 0), 0u) << events[0];
+    EXPECT_EQ(events[1], "Camera agent has its socket again: The agent of camera " + kCamera
+        + " has its socket again and receives the camera's messages.");
 }
 
 TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)

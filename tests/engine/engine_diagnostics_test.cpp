@@ -32,17 +32,17 @@ TEST(EngineDiagnostics, TellsOfThePortsWithTheirReasons)
 {
     RecordedEvents sink;
     EngineDiagnostics diagnostics(sink);
-    diagnostics.ingestUnbound("tcp://*:9011", " bind error tcp://*:9011: Address already in use (98)", kStart);
+    diagnostics.ingestUnbound("tcp://*:9011", "Address already in use (98)", kStart);
     diagnostics.ingestBound("tcp://*:9011", kStart + seconds(5));
-    diagnostics.loopbackUnbound("tcp://127.0.0.1:788", " bind error tcp://127.0.0.1:788: Permission denied (13)", kStart);
+    diagnostics.loopbackUnbound("tcp://127.0.0.1:788", "Permission denied (13)", kStart);
     EXPECT_EQ(sink.events, (std::vector<std::string>{
         "2|Ingest port cannot be bound|The engine cannot listen for the appliances on port 9011 (tcp://*:9011): "
-            "bind error tcp://*:9011: Address already in use (98). No appliance message reaches the cameras until "
+            "Address already in use (98). No appliance message reaches the cameras until "
             "it can; it tries again every second. Free the port, or give the engine another Service Port in its "
             "settings.",
         "0|Ingest port bound|The engine listens for the appliances on port 9011 (tcp://*:9011) again.",
-        "1|Loopback endpoint cannot be bound|The engine cannot listen on tcp://127.0.0.1:788: bind error "
-            "tcp://127.0.0.1:788: Permission denied (13). The cameras are served, but outside subscribers "
+        "1|Loopback endpoint cannot be bound|The engine cannot listen on tcp://127.0.0.1:788: Permission denied "
+            "(13). The cameras are served, but outside subscribers "
             "(korvalith tap) get nothing. Another process holds the port, or the server may not bind ports "
             "below 1024; the engine tries again every second.",
     }));
