@@ -115,8 +115,8 @@ std::string CameraDiagnostics::description(const Limit::Event& event) const
                 + ". Check that the camera streams video to the server and that the plugin is enabled on "
                 "its primary stream.";
         case Kind::packetsLost:
-            return counted(event.count, "packet", "packets") + " of " + camera + " lost since the last notice. "
-                "The first: " + (event.detail.operation.empty() ? "" : event.detail.operation + ": ")
+            return counted(event.count, "packet", "packets") + " of " + camera + " lost"
+                + (event.count == 1 ? "" : " since the last notice") + ". The first: " + (event.detail.operation.empty() ? "" : event.detail.operation + ": ")
                 + event.detail.reason + ". The appliance's messages do not have the form the plugin reads; "
                 "`korvalith check` shows what it makes of a message.";
         case Kind::socketUnavailable:

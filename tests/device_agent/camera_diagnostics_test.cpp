@@ -37,9 +37,9 @@ TEST(CameraDiagnostics, LossesGiveOneEventAtOnceAndTheRestCountedOnlyAfterAMinut
         diagnostics.packetLost("generateObjectMetadataPacket exception: key 'tid' not found", kStart + seconds(1));
     diagnostics.sendDue(kStart + seconds(59));
     ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_EQ(sink.events[0], std::string("1|Packets lost|1 packet of camera ") + kCamera + " lost since the last "
-        "notice. The first: generateEventMetadataPacket: type must be string, but is null. The appliance's messages "
-        "do not have the form the plugin reads; `korvalith check` shows what it makes of a message.");
+    EXPECT_EQ(sink.events[0], std::string("1|Packets lost|1 packet of camera ") + kCamera + " lost. The first: "
+        "generateEventMetadataPacket: type must be string, but is null. The appliance's messages do not have the "
+        "form the plugin reads; `korvalith check` shows what it makes of a message.");
 
     diagnostics.sendDue(kStart + seconds(60));
     ASSERT_EQ(sink.events.size(), 2u);

@@ -31,6 +31,7 @@ public:
     {
         std::size_t eventPacketsPerCamera = 50;
         std::size_t losses = 100;
+        std::size_t diagnostics = 50; //< of the engine and all the cameras together
         std::size_t tracksRemembered = 4096; //< for "tracks seen": a track forgotten counts again
     };
 
@@ -41,6 +42,8 @@ public:
     void packet(const nlohmann::json& packet, std::uint64_t sequence, Clock::time_point at);
     // The loss as a page shows it.
     nlohmann::json loss(const Loss& loss);
+    // A diagnostic event as diagnosticToJson() gives it.
+    void diagnostic(const nlohmann::json& event);
     void setTypeNames(nlohmann::json typeNames) { m_typeNames = std::move(typeNames); }
     // Shown from now on, before its first packet.
     void addCamera(const std::string& deviceId) { cameraOf(deviceId); }
@@ -48,7 +51,7 @@ public:
     bool engineLine(const std::string& line) { return m_engine.line(line); }
 
     // {"typeNames", "cameras": [{"id", "label"}], "packets": [{"seq", "packet"}] in their order,
-    //  "figures", "losses", "engine"}
+    //  "figures", "losses", "engine", "diagnostics": oldest first}
     nlohmann::json snapshot(Clock::time_point now) const;
     // {"cameras": {id: {"eventPackets", "objectPackets", "objects", "tracks", "losses",
     //  "packetsPerSecond"}}, "lossesTotal"}
@@ -85,6 +88,7 @@ private:
     std::vector<std::string> m_order; //< camera ids, in the order first seen
     std::map<std::string, Camera> m_cameras;
     std::deque<nlohmann::json> m_losses;
+    std::deque<nlohmann::json> m_diagnostics;
     std::uint64_t m_lossesTotal = 0;
     EngineState m_engine;
 };
