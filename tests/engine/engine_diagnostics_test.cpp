@@ -5,6 +5,8 @@
 
 #include <engine/engine_diagnostics.h>
 
+#include "recorded_diagnostics.h"
+
 using namespace nx::vms_server_plugins::analytics::sample;
 
 namespace {
@@ -14,17 +16,7 @@ using std::chrono::seconds;
 const EngineDiagnostics::Clock::time_point kStart{seconds(5000)};
 constexpr const char* kCamera = "6A5B4C3D-0000-4000-8000-000000000001";
 
-/** Each event as "level|caption|description". */
-class RecordedEvents: public DiagnosticSink
-{
-public:
-    void pushDiagnosticEvent(Level level, std::string caption, std::string description) override
-    {
-        events.push_back(std::to_string(static_cast<int>(level)) + "|" + caption + "|" + description);
-    }
-
-    std::vector<std::string> events;
-};
+using RecordedEvents = korvalith::test::RecordedDiagnostics;
 
 } // namespace
 
