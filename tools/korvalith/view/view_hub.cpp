@@ -65,12 +65,12 @@ void ViewHub::packet(const std::string& deviceId, const nx::sdk::analytics::IMet
         event("packet", data, std::to_string(sequence) + ":" + handlerTime)));
 }
 
-void ViewHub::diagnostic(const json& event)
+void ViewHub::diagnostic(const json& diagnosticEvent)
 {
-    const std::string data = dump(event);
+    const std::string data = dump(diagnosticEvent);
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_state.diagnostic(event);
-    m_pages.broadcast(std::make_shared<const std::string>(ViewHub::event("diagnostic", data)));
+    m_state.diagnostic(diagnosticEvent);
+    m_pages.broadcast(std::make_shared<const std::string>(event("diagnostic", data)));
 }
 
 void ViewHub::logLines(const std::vector<std::string>& lines)

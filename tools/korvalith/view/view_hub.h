@@ -41,7 +41,7 @@ public:
     // From the plugin's handler.
     void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet);
     // From the plugin's handlers: the event, as diagnosticToJson() gives it.
-    void diagnostic(const nlohmann::json& event);
+    void diagnostic(const nlohmann::json& diagnosticEvent);
     // New lines of the plugin's log: losses and the engine's state.
     void logLines(const std::vector<std::string>& lines);
     // The figures, to every page.
