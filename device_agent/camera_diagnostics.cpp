@@ -115,10 +115,16 @@ std::string CameraDiagnostics::description(const Limit::Event& event) const
                 + ". Check that the camera streams video to the server and that the plugin is enabled on "
                 "its primary stream.";
         case Kind::packetsLost:
-            return counted(event.count, "packet", "packets") + " of " + camera + " lost"
-                + (event.count == 1 ? "" : " since the last notice") + ". The first: " + (event.detail.operation.empty() ? "" : event.detail.operation + ": ")
-                + event.detail.reason + ". The appliance's messages do not have the form the plugin reads; "
-                "`korvalith check` shows what it makes of a message.";
+        {
+            const std::string loss = (event.detail.operation.empty() ? "" : event.detail.operation + ": ")
+                + event.detail.reason;
+            return (event.count == 1
+                    ? "1 packet of " + camera + " lost: " + loss
+                    : counted(event.count, "packet", "packets") + " of " + camera
+                        + " lost since the last notice. The first: " + loss)
+                + ". The appliance's messages do not have the form the plugin reads; `korvalith check` "
+                "shows what it makes of a message.";
+        }
         case Kind::socketUnavailable:
             return "The agent of " + camera + " cannot get its socket (" + event.detail.reason + ")" + again
                 + ". It receives none of the camera's messages until it has it again, and tries every "

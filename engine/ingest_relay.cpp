@@ -69,8 +69,7 @@ void IngestRelay::run() noexcept
 
     try
     {
-        // What the last minute counted.
-        reportDue(m_nextOtherCamerasLine);
+        logOtherCameras(); //< What the last minute counted.
         m_log.line(" terminated!!");
     }
     catch (...)
@@ -204,10 +203,11 @@ void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
         zmq::message_t message;
         zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
 
-        // An empty result means a queue is full (EAGAIN): the message is dropped for that
-        // subscriber, which is what keeps one slow camera from stalling all the others.
         // Before the send, which empties the message.
         checkCamera(message.to_string_view());
+
+        // An empty result means a queue is full (EAGAIN): the message is dropped for that
+        // subscriber, which is what keeps one slow camera from stalling all the others.
         zeromqStep(" send error", [&] { (void) publisher.send(message, zmq::send_flags::dontwait); });
     }
     catch (const ZeromqFailure& failure)
@@ -247,6 +247,11 @@ void IngestRelay::reportDue(std::chrono::steady_clock::time_point now)
     if (now < m_nextOtherCamerasLine)
         return;
     m_nextOtherCamerasLine = now + kOtherCamerasLineInterval;
+    logOtherCameras();
+}
+
+void IngestRelay::logOtherCameras()
+{
     if (const auto count = m_diagnostics.takeOtherCameraMessages())
         m_log.line(kOtherCamerasLabel, std::to_string(count));
 }

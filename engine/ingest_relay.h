@@ -97,6 +97,7 @@ private:
 
     /** The diagnostic events whose minute is over, and the line of messages for other cameras. */
     void reportDue(std::chrono::steady_clock::time_point now);
+    void logOtherCameras();
 
 private:
     std::atomic<std::int32_t>& m_servicePort;

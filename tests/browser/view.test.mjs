@@ -158,7 +158,7 @@ describe('korvalith view in a browser', () => {
       const told = camera(page, deviceId).locator('.diagnostics li');
       await waitUntil(`${deviceId}'s event`, async () => (await told.count()) > 0);
       const text = await told.first().textContent();
-      assert.ok(text.startsWith(`Packets lost: 1 packet of camera ${deviceId} lost.`), text);
+      assert.ok(text.startsWith(`Packets lost: 1 packet of camera ${deviceId} lost:`), text);
     }
   });
 

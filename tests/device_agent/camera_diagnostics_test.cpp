@@ -29,7 +29,7 @@ TEST(CameraDiagnostics, LossesGiveOneEventAtOnceAndTheRestCountedOnlyAfterAMinut
         diagnostics.packetLost("generateObjectMetadataPacket exception: key 'tid' not found", kStart + seconds(1));
     diagnostics.sendDue(kStart + seconds(59));
     ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_EQ(sink.events[0], std::string("1|Packets lost|1 packet of camera ") + kCamera + " lost. The first: "
+    EXPECT_EQ(sink.events[0], std::string("1|Packets lost|1 packet of camera ") + kCamera + " lost: "
         "generateEventMetadataPacket: type must be string, but is null. The appliance's messages do not have the "
         "form the plugin reads; `korvalith check` shows what it makes of a message.");
 
@@ -54,7 +54,8 @@ TEST(CameraDiagnostics, QuotesAtMost256BytesOfTheReasonAsValidUtf8)
     ASSERT_EQ(sink.events.size(), 1u);
 
     const std::string& event = sink.events[0];
-    const auto begin = event.find("The first: threadFuncZeromqProcess: ") + std::string("The first: threadFuncZeromqProcess: ").size();
+    const std::string before = " lost: threadFuncZeromqProcess: ";
+    const auto begin = event.find(before) + before.size();
     const auto end = event.find(". The appliance's");
     const std::string quoted = event.substr(begin, end - begin);
     EXPECT_LE(quoted.size(), CameraDiagnostics::kMaxReasonBytes);

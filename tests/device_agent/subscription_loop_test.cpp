@@ -217,7 +217,7 @@ TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
 
     const auto events = context.events();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], "Packets lost: 1 packet of camera " + kCamera + " lost. The first: "
+    EXPECT_EQ(events[0], "Packets lost: 1 packet of camera " + kCamera + " lost: "
         "threadFuncZeromqProcess: " + exceptionLine.substr(label.size()) + ". The appliance's messages do not have "
         "the form the plugin reads; `korvalith check` shows what it makes of a message.");
 }

@@ -33,10 +33,11 @@ void HostOutput::packet(const std::string& deviceId, const nx::sdk::analytics::I
 void HostOutput::diagnostic(
     const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent* event) noexcept
 {
-    const std::string sender = source.kind == DiagnosticSource::Kind::device ? "device " + source.id : "the engine";
+    std::string sender;
     std::string failure;
     try
     {
+        sender = source.kind == DiagnosticSource::Kind::device ? "device " + source.id : "the engine";
         if (!event)
             failure = "null";
         else if (!m_onDiagnostic)
