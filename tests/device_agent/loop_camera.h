@@ -12,7 +12,7 @@
 #include <device_agent/packet_sink.h>
 
 #include "recorded_packets.h"
-#include "settable_translation_context.h"
+#include "settable_camera.h"
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
@@ -22,8 +22,8 @@ namespace nx::vms_server_plugins::analytics::sample::test {
  * packets, the log lines, the diagnostic events ("caption: description") and the renewals of the
  * track base, recorded.
  */
-class LoopContext:
-    public korvalith::test::SettableTranslationContext,
+class LoopCamera:
+    public korvalith::test::SettableCamera,
     public PacketSink,
     public LogSink,
     public DiagnosticSink
