@@ -265,6 +265,20 @@ TEST_F(IngestRelayTest, AThousandMessagesWithALowerCaseCameraIdGiveOneWarning)
         "6A5B4C3D-0000-4000-8000-00000000000A (another letter case). The appliance must begin each message with "
         "{\"src_uuid\":\"6A5B4C3D-0000-4000-8000-00000000000A\", byte for byte."});
     EXPECT_EQ(log.count(" exception"), 0u);
+
+    // The markers and the tap's probes are for cameras this engine does not have: no event, only
+    // their count, which the relay logs at the latest when it ends.
+    EXPECT_EQ(log.count("messages for cameras of other servers"), 0u) << "within the first minute";
+    engine.reset();
+    std::size_t others = 0;
+    for (const auto& line: log.lines())
+    {
+        const std::string label = kRelay + " messages for cameras of other servers: ";
+        if (const auto at = line.find(label); at != std::string::npos)
+            others = std::stoul(line.substr(at + label.size()));
+    }
+    EXPECT_GE(others, 2u);
+    EXPECT_EQ(events->events().size(), 1u);
 }
 
 } // namespace
