@@ -8,6 +8,7 @@
 
 #include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
+#include <protocol/log_labels.h>
 #include <protocol/relay_bounds.h>
 
 #include "relay_endpoints.h"
@@ -20,9 +21,6 @@ namespace {
 using namespace relay_bounds;
 
 constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
-
-/** Follows the count in the relay's line of messages for cameras that the engine does not have. */
-constexpr const char* kOtherCamerasLabel = " messages for cameras of other servers: ";
 
 /** How often that line comes at most. */
 constexpr auto kOtherCamerasLineInterval = std::chrono::minutes(1);

@@ -26,6 +26,7 @@
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
+#include <tools/korvalith/common/other_cameras_in_log.h>
 #include <tools/korvalith/common/packet_json.h>
 #include <tools/korvalith/host/demo_printer.h>
 #include <tools/korvalith/host/plugin_host.h>
@@ -226,8 +227,9 @@ int runDemo(DemoOptions options)
             return kExitFailure;
         // The agents and the engine are gone by now: the log is complete.
         const DemoSummary summary = summarise(run, messages);
-        summary.print(std::cout, lossesInLog(readLogLines(logPath.string())), logPath.string());
-        printDiagnostics(std::cout, run.diagnostics);
+        const auto logLines = readLogLines(logPath.string());
+        summary.print(std::cout, lossesInLog(logLines), logPath.string());
+        printDiagnostics(std::cout, run.diagnostics, otherCameraMessagesInLog(logLines));
         if (summary.packetsReceived() == 0)
         {
             report("no packet came back: do the samples name the demo's cameras in their src_uuid?");
