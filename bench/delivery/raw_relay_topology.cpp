@@ -1,5 +1,8 @@
 #include "raw_relay_topology.h"
 
+#include <optional>
+#include <string>
+
 #include <pthread.h>
 
 #include <nlohmann/json.hpp>
@@ -7,19 +10,24 @@
 #include <common/bench_message.h>
 #include <common/clock.h>
 
+#include <device_agent/subscription_loop.h>
 #include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace korvalith::bench {
 
 namespace {
 
+namespace product = nx::vms_server_plugins::analytics::sample;
+
 constexpr const char* kAnyLoopbackPort = "tcp://127.0.0.1:*";
-constexpr auto kPollTimeout = std::chrono::milliseconds(1000);
-// As the plugin's relay has them.
-// The plugin's queue limits, so that the floor is measured with the same bounds.
+/** In-process endpoints are the context's own: one name serves every relay. */
+constexpr const char* kInProcessLoopback = "inproc://raw-relay-loopback";
+constexpr auto kPollTimeout = product::kSubscriptionPollTimeout;
+// The plugin's queue limits, so that the floor is measured with the same bounds: the relay's as
+// its relay sets them, the receivers' the agents' own.
 constexpr int kLoopbackSendHighWaterMark = 128;
 constexpr int kIngestReceiveHighWaterMark = 128;
-constexpr int kReceiverHighWaterMark = 128;
+constexpr int kReceiverHighWaterMark = product::kSubscriptionReceiveHighWaterMark;
 constexpr int kLinger = 0;
 constexpr const char* kCaptionMember = "caption";
 
@@ -30,10 +38,16 @@ std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
     return readMarker(text.substr(offset, kMarkerLength));
 }
 
-/** So that the profile of a run tells these threads from the plugin's (at most 15 characters). */
-void nameThisThread(const char* name)
+/**
+ * So that the profile of a run tells these threads from the plugin's and each relay's from the
+ * others' (at most 15 characters).
+ */
+void nameThisThread(RawRelayTopology::ReceiverLink link, RawRelayTopology::ReceiverWork work,
+    const char* role)
 {
-    ::pthread_setname_np(::pthread_self(), name);
+    const std::string name = std::string(link == RawRelayTopology::ReceiverLink::tcp ? "raw" : "inp")
+        + (work == RawRelayTopology::ReceiverWork::parse ? "-parse-" : "-") + role;
+    ::pthread_setname_np(::pthread_self(), name.c_str());
 }
 
 /** The marker in the top-level caption, where the plugin, too, finds it. */
@@ -48,11 +62,12 @@ std::optional<Marker> captionMarker(const nlohmann::json& message)
 } // namespace
 
 RawRelayTopology::RawRelayTopology(DeliveryRecorder& recorder, std::size_t markerOffset,
-    ReceiverWork work)
+    ReceiverWork work, ReceiverLink link)
     :
     m_recorder(recorder),
     m_markerOffset(markerOffset),
     m_work(work),
+    m_link(link),
     m_ingest(m_relayContext, zmq::socket_type::sub),
     m_loopback(m_relayContext, zmq::socket_type::pub)
 {
@@ -64,8 +79,11 @@ RawRelayTopology::RawRelayTopology(DeliveryRecorder& recorder, std::size_t marke
 
     m_loopback.set(zmq::sockopt::linger, kLinger);
     m_loopback.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
+    if (m_link == ReceiverLink::inProcess)
+        m_loopback.bind(kInProcessLoopback);
     m_loopback.bind(kAnyLoopbackPort);
-    m_loopbackEndpoint = m_loopback.get(zmq::sockopt::last_endpoint);
+    m_loopbackEndpoint = m_link == ReceiverLink::inProcess ? std::string(kInProcessLoopback)
+        : m_loopback.get(zmq::sockopt::last_endpoint);
 
     // The sockets pass to the forwarding thread here, and only it uses them from now on.
     m_forwarder = std::thread([this] { forward(); });
@@ -87,7 +105,7 @@ void RawRelayTopology::setCameraCount(int count)
 
 void RawRelayTopology::forward()
 {
-    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-fwd" : "raw-fwd");
+    nameThisThread(m_link, m_work, "fwd");
     while (!m_stopRequested)
     {
         zmq::pollitem_t item{m_ingest.handle(), 0, ZMQ_POLLIN, 0};
@@ -104,9 +122,12 @@ void RawRelayTopology::forward()
 
 void RawRelayTopology::receive(int camera)
 {
-    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-recv" : "raw-recv");
-    zmq::context_t context;
-    zmq::socket_t socket(context, zmq::socket_type::sub);
+    nameThisThread(m_link, m_work, "recv");
+    // Made first, so that it outlives the socket; a receiver in process uses the relay's.
+    std::optional<zmq::context_t> ownContext;
+    if (m_link == ReceiverLink::tcp)
+        ownContext.emplace();
+    zmq::socket_t socket(ownContext ? *ownContext : m_relayContext, zmq::socket_type::sub);
     socket.set(zmq::sockopt::linger, kLinger);
     socket.set(zmq::sockopt::rcvhwm, kReceiverHighWaterMark);
     socket.connect(m_loopbackEndpoint);
