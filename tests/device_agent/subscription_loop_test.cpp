@@ -1,13 +1,13 @@
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "descriptor_exhaustion.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -29,31 +29,26 @@ using Kind = PacketSummary::Kind;
 
 const std::string kCamera = "{5E1F0A00-0000-4000-8000-000000000001}";
 const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
-const std::string kAnyPort = "tcp://127.0.0.1:*";
 
 /** A subscription loop on a thread of its own, stopped and joined when the test is done with it. */
 class RunningLoop
 {
 public:
-    RunningLoop(LoopContext& context, const std::string& endpoint,
+    RunningLoop(LoopContext& context, std::shared_ptr<LoopbackLink> link,
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
-        const std::string& deviceId = kCamera,
-        LoopbackLink::Endpoint engineEndpoint = LoopbackLink::Endpoint::held)
+        const std::string& deviceId = kCamera)
         :
-        m_link(engineEndpoint),
+        m_link(std::move(link)),
         m_thread(
             [this, &context, filter = makeZeromqFilter(deviceId),
-                options = SubscriptionOptions{endpoint, pollTimeout}](const std::atomic<bool>& stopRequested)
+                options = SubscriptionOptions{pollTimeout}](const std::atomic<bool>& stopRequested)
             {
-                SubscriptionLoop(filter, stopRequested, m_link, context, context.countingTracks(), context,
+                SubscriptionLoop(filter, stopRequested, *m_link, context, context.countingTracks(), context,
                     context, options)
                     .run();
             })
     {
     }
-
-    /** What the engine's relay does once it holds the endpoint. */
-    void engineHoldsEndpoint() { m_link.setEndpoint(LoopbackLink::Endpoint::held); }
 
     /** How long the loop took to end once asked. */
     Clock::duration stop()
@@ -64,7 +59,7 @@ public:
     }
 
 private:
-    LoopbackLink m_link;
+    const std::shared_ptr<LoopbackLink> m_link;
     StoppableThread m_thread;
 };
 
@@ -105,9 +100,9 @@ void publishMarkerAndWait(TestPublisher& publisher, LoopContext& context, const 
 
 TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
 {
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext context;
-    RunningLoop loop(context, publisher.endpoint());
+    RunningLoop loop(context, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     std::this_thread::sleep_for(200ms); //< Into its poll.
 
@@ -134,10 +129,10 @@ public:
 
 TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
 {
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     FailingPushContext context;
     context.counter = true;
-    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    RunningLoop loop(context, publisher.link(), 50ms);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(eventMessage(kCamera));
@@ -152,11 +147,11 @@ TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
 
 TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
 {
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext context;
     context.frameTimeUs = 0;
     context.debugDump = true;
-    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    RunningLoop loop(context, publisher.link(), 50ms);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(eventMessage(kCamera));
@@ -177,9 +172,9 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
 {
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext context;
-    RunningLoop loop(context, publisher.endpoint());
+    RunningLoop loop(context, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(truncatedMessage(kCamera));
@@ -201,9 +196,9 @@ TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
 
 TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
 {
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext context;
-    RunningLoop loop(context, publisher.endpoint());
+    RunningLoop loop(context, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(metaMessage(kOtherCamera));
@@ -219,12 +214,12 @@ TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
 TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
 {
     constexpr auto kPoll = 40ms;
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext first;
     LoopContext second;
     const auto start = Clock::now();
-    RunningLoop firstLoop(first, publisher.endpoint(), kPoll, kCamera);
-    RunningLoop secondLoop(second, publisher.endpoint(), kPoll, kOtherCamera);
+    RunningLoop firstLoop(first, publisher.link(), kPoll, kCamera);
+    RunningLoop secondLoop(second, publisher.link(), kPoll, kOtherCamera);
 
     ASSERT_TRUE(first.waitForRenewals(1, 31 * kPoll + 3s));
     ASSERT_TRUE(second.waitForRenewals(1, 3s));
@@ -241,11 +236,11 @@ TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
 TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
 {
     constexpr auto kPoll = 20ms;
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext busy;
     LoopContext idle;
-    RunningLoop busyLoop(busy, publisher.endpoint(), kPoll, kCamera);
-    RunningLoop idleLoop(idle, publisher.endpoint(), kPoll, kOtherCamera);
+    RunningLoop busyLoop(busy, publisher.link(), kPoll, kCamera);
+    RunningLoop idleLoop(idle, publisher.link(), kPoll, kOtherCamera);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kOtherCamera)));
     const int idleRenewalsBefore = idle.renewals();
@@ -265,10 +260,10 @@ TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
 TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
 {
     constexpr auto kPoll = 20ms;
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext context;
     context.frameTimeUs = 0;
-    RunningLoop loop(context, publisher.endpoint(), kPoll);
+    RunningLoop loop(context, publisher.link(), kPoll);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     const int renewalsBefore = context.renewals();
 
@@ -282,111 +277,80 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
     EXPECT_GE(context.renewals() - renewalsBefore, 1);
 }
 
-TEST(SubscriptionLoop, StaysUnconnectedWithOneLineUntilTheEngineHoldsTheEndpoint)
+// The relay binds a moment after the agents of a starting engine connect: they must not miss it.
+TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 {
-    TestPublisher publisher(kAnyPort);
+    const auto link = std::make_shared<LoopbackLink>();
     LoopContext context;
-    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
-        LoopbackLink::Endpoint::notHeld);
+    RunningLoop loop(context, link);
+    std::this_thread::sleep_for(200ms); //< Connected, with no endpoint to reach yet.
 
-    ASSERT_TRUE(context.waitForLine(
-        line(" waiting for the engine to hold " + publisher.endpoint()), 3s));
-    EXPECT_FALSE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 1s));
-
-    loop.engineHoldsEndpoint();
+    TestPublisher publisher(link);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
     EXPECT_TRUE(context.packets.waitForCount(1, 3s));
-    EXPECT_EQ(context.lines().size(), 2u) << "start and one waiting line";
-}
-
-TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
-{
-    LoopContext context;
-    RunningLoop loop(context, "tcp://127.0.0.1:no-port");
-    const std::string failure = line(" connect error: Invalid argument (22)");
-
-    ASSERT_TRUE(context.waitForLine(failure, 2s));
-    const auto first = Clock::now();
-    while (context.lines().size() < 3 && Clock::now() - first < 3s)
-        std::this_thread::sleep_for(10ms);
-    const auto again = Clock::now() - first;
-
-    EXPECT_GE(again, 900ms);
-    EXPECT_LE(again, 1500ms);
-    const auto lines = context.lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], failure);
-
-    // The pause before the next attempt watches the stop flag.
-    std::this_thread::sleep_for(100ms);
-    EXPECT_LT(loop.stop(), 300ms);
-    EXPECT_EQ(context.lines().back(), line(" terminated!!"));
+    EXPECT_EQ(context.lines(), std::vector<std::string>{line(" start!!")});
 }
 
 // Left out on Windows: it has no limit of descriptors per process to lower and run out of.
 #ifndef _WIN32
 
-/** Takes every file descriptor that the process may still open, until released. */
-class DescriptorExhaustion
+using korvalith::test::DescriptorExhaustion;
+
+/** The lines of the loop once it has written at least `count`, or as many as came in 3 s. */
+std::vector<std::string> waitForLines(const LoopContext& context, std::size_t count)
 {
-public:
-    DescriptorExhaustion()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        rlimit lowered = m_limit;
-        lowered.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-            m_descriptors.push_back(fd);
-    }
+    for (const auto end = Clock::now() + 3s; context.lines().size() < count && Clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    return context.lines();
+}
 
-    ~DescriptorExhaustion() { release(); }
-
-    void release()
-    {
-        for (const int fd: m_descriptors)
-            close(fd);
-        m_descriptors.clear();
-        setrlimit(RLIMIT_NOFILE, &m_limit);
-    }
-
-private:
-    rlimit m_limit{};
-    std::vector<int> m_descriptors;
-};
-
-TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
+// Descriptors short for seconds: one line when the run of failed attempts starts, one when it is
+// over, with the attempts made about a second apart; then the camera is served.
+TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
-    TestPublisher publisher(kAnyPort);
+    TestPublisher publisher;
     LoopContext context;
-    // The engine's context is there before the descriptors run out.
-    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
-        LoopbackLink::Endpoint::notHeld);
-    DescriptorExhaustion exhaustion;
-    loop.engineHoldsEndpoint();
+    std::optional<DescriptorExhaustion> exhaustion;
+    exhaustion.emplace(); //< The engine's context and endpoint are there before.
+    RunningLoop loop(context, publisher.link());
 
-    const auto waitForFailure = [&]
-    {
-        for (const auto end = Clock::now() + 3s; Clock::now() < end;)
-        {
-            const auto lines = context.lines();
-            if (lines.size() >= 2)
-                return lines[1];
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::string();
-    };
-    const std::string failure = waitForFailure();
-    exhaustion.release();
+    const auto failing = waitForLines(context, 2);
+    ASSERT_EQ(failing.size(), 2u);
+    EXPECT_EQ(failing[1], line(" socket error: Too many open files (24)"));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(context.lines().size(), 2u) << "a line for each retry";
+    exhaustion.reset();
 
-    EXPECT_NE(failure.find(" error: Too many open files (24)"), std::string::npos) << failure;
+    const auto over = waitForLines(context, 3);
+    ASSERT_EQ(over.size(), 3u);
+    const std::string overStart = line(" socket error over after ");
+    ASSERT_EQ(over[2].rfind(overStart, 0), 0u) << over[2];
+    const int attempts = std::stoi(over[2].substr(overStart.size()));
+    EXPECT_GE(attempts, 3);
+    EXPECT_LE(attempts, 5);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
     EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+}
+
+TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
+    TestPublisher publisher;
+    LoopContext context;
+    DescriptorExhaustion exhaustion;
+    RunningLoop loop(context, publisher.link());
+    ASSERT_EQ(waitForLines(context, 2).size(), 2u);
+    std::this_thread::sleep_for(100ms); //< Into the pause.
+
+    EXPECT_LT(loop.stop(), 300ms);
+    EXPECT_EQ(context.lines().back(), line(" terminated!!"));
 }
 
 #endif // _WIN32
