@@ -10,25 +10,18 @@
 #include <common/bench_message.h>
 #include <common/clock.h>
 
-#include <device_agent/subscription_loop.h>
+#include <protocol/relay_bounds.h>
 #include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace korvalith::bench {
 
 namespace {
 
-namespace product = nx::vms_server_plugins::analytics::sample;
+namespace bounds = nx::vms_server_plugins::analytics::sample::relay_bounds;
 
 constexpr const char* kAnyLoopbackPort = "tcp://127.0.0.1:*";
 /** In-process endpoints are the context's own: one name serves every relay. */
 constexpr const char* kInProcessLoopback = "inproc://raw-relay-loopback";
-constexpr auto kPollTimeout = product::kSubscriptionPollTimeout;
-// The plugin's queue limits, so that the floor is measured with the same bounds: the relay's as
-// its relay sets them, the receivers' the agents' own.
-constexpr int kLoopbackSendHighWaterMark = 128;
-constexpr int kIngestReceiveHighWaterMark = 128;
-constexpr int kReceiverHighWaterMark = product::kSubscriptionReceiveHighWaterMark;
-constexpr int kLinger = 0;
 constexpr const char* kCaptionMember = "caption";
 
 std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
@@ -71,14 +64,14 @@ RawRelayTopology::RawRelayTopology(DeliveryRecorder& recorder, std::size_t marke
     m_ingest(m_relayContext, zmq::socket_type::sub),
     m_loopback(m_relayContext, zmq::socket_type::pub)
 {
-    m_ingest.set(zmq::sockopt::linger, kLinger);
-    m_ingest.set(zmq::sockopt::rcvhwm, kIngestReceiveHighWaterMark);
+    m_ingest.set(zmq::sockopt::linger, bounds::kLinger);
+    m_ingest.set(zmq::sockopt::rcvhwm, bounds::kIngestReceiveHighWaterMark);
     m_ingest.bind(kAnyLoopbackPort);
     m_ingestEndpoint = m_ingest.get(zmq::sockopt::last_endpoint);
     m_ingest.set(zmq::sockopt::subscribe, "");
 
-    m_loopback.set(zmq::sockopt::linger, kLinger);
-    m_loopback.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
+    m_loopback.set(zmq::sockopt::linger, bounds::kLinger);
+    m_loopback.set(zmq::sockopt::sndhwm, bounds::kPublisherSendHighWaterMark);
     if (m_link == ReceiverLink::inProcess)
         m_loopback.bind(kInProcessLoopback);
     m_loopback.bind(kAnyLoopbackPort);
@@ -109,7 +102,7 @@ void RawRelayTopology::forward()
     while (!m_stopRequested)
     {
         zmq::pollitem_t item{m_ingest.handle(), 0, ZMQ_POLLIN, 0};
-        zmq::poll(&item, 1, kPollTimeout);
+        zmq::poll(&item, 1, bounds::kPollTimeout);
         if ((item.revents & ZMQ_POLLIN) == 0)
             continue;
         zmq::message_t message;
@@ -128,8 +121,8 @@ void RawRelayTopology::receive(int camera)
     if (m_link == ReceiverLink::tcp)
         ownContext.emplace();
     zmq::socket_t socket(ownContext ? *ownContext : m_relayContext, zmq::socket_type::sub);
-    socket.set(zmq::sockopt::linger, kLinger);
-    socket.set(zmq::sockopt::rcvhwm, kReceiverHighWaterMark);
+    socket.set(zmq::sockopt::linger, bounds::kLinger);
+    socket.set(zmq::sockopt::rcvhwm, bounds::kAgentReceiveHighWaterMark);
     socket.connect(m_loopbackEndpoint);
     socket.set(zmq::sockopt::subscribe, tool::subscriptionPrefix(cameraId(camera)));
 
@@ -137,7 +130,7 @@ void RawRelayTopology::receive(int camera)
     {
         zmq::message_t message;
         zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
-        zmq::poll(&item, 1, kPollTimeout);
+        zmq::poll(&item, 1, bounds::kPollTimeout);
         if ((item.revents & ZMQ_POLLIN) == 0)
             continue;
         (void) socket.recv(message, zmq::recv_flags::none);

@@ -17,9 +17,9 @@ namespace korvalith::bench {
 /**
  * The floor of the message path: the same sockets and threads as the plugin (a subscriber bound
  * for the appliances, a forwarding thread, a loopback publisher, one subscriber and thread per
- * camera, filtering by the camera's prefix, the agents' queue limits and polls), but no parsing:
- * a receiver reads the marker at its known place and records the time. It binds ports the system
- * picks, never the plugin's fixed loopback endpoint.
+ * camera, filtering by the camera's prefix, the bounds of protocol/relay_bounds.h), but no
+ * parsing: a receiver reads the marker at its known place and records the time. It binds ports
+ * the system picks, never the plugin's fixed loopback endpoint.
  *
  * With `ReceiverLink::tcp` each receiver has a context of its own and connects to the
  * publisher's TCP port: the shape that a peer outside the plugin would build. With
