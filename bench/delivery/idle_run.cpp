@@ -173,7 +173,7 @@ void runIdle(const IdleOptions& options)
     result["engine_release_with_no_agents_s"] = topology.releaseEngine();
 
     std::cerr << "bench: idle agents: relay up " << result["idle_relay_up_pct"].get<double>()
-        << " %, relay absent " << result["idle_relay_absent_pct"].get<double>() << " %, "
+        << " %, engine released " << result["idle_relay_absent_pct"].get<double>() << " %, "
         << result["rss_per_agent_kib"].get<double>() << " KiB per agent" << std::endl;
     writeJsonFile(options.outPath, result.dump(2));
 }

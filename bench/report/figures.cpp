@@ -272,7 +272,7 @@ void addIdle(FigureList& list, const json& idle)
         idle.at("baseline_cpu_pct").get<double>());
     list.add("idle.relay_up_cpu_pct", agents + ", relay up" + over, "% core",
         idle.at("idle_relay_up_pct").get<double>(), atMost(kIdleRelayUpPctMax));
-    list.add("idle.relay_absent_cpu_pct", agents + ", relay absent" + over, "% core",
+    list.add("idle.relay_absent_cpu_pct", agents + ", their engine released," + over, "% core",
         idle.at("idle_relay_absent_pct").get<double>(), atMost(kIdleRelayAbsentPctMax));
     list.add("idle.served_after_bind_s", agents + " of a new engine served after its relay binds",
         "s", idle.at("served_after_relay_binds_s").get<double>(), atMost(kServedAfterBindSMax));
