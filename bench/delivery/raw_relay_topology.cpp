@@ -38,7 +38,8 @@ std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
 void nameThisThread(RawRelayTopology::ReceiverLink link, RawRelayTopology::ReceiverWork work,
     const char* role)
 {
-    const std::string name = std::string(link == RawRelayTopology::ReceiverLink::tcp ? "raw" : "inp")
+    const std::string name =
+        std::string(link == RawRelayTopology::ReceiverLink::tcp ? "raw" : "inp")
         + (work == RawRelayTopology::ReceiverWork::parse ? "-parse-" : "-") + role;
     ::pthread_setname_np(::pthread_self(), name.c_str());
 }

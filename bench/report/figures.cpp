@@ -198,7 +198,8 @@ void addDelivery(FigureList& list, const BenchInputs& inputs)
         // Where the ratios below bound the p50, the plugin's own p50 has no target of its own.
         const bool targeted = kLatencyTargetCameras.count(plugin.cameras) > 0;
         addLatency(list, at, key, label, "p50", &RatePoint::p50Us,
-            targeted ? std::nullopt : atMost(at.raw.latency.p50Us + kLatencyParseAllowance * parseUs),
+            targeted ? std::nullopt
+                : atMost(at.raw.latency.p50Us + kLatencyParseAllowance * parseUs),
             latencyNote(at, parseUs));
         list.add(key + "plugin_beyond_parse_us",
             label + "plugin p50 - in-process relay with parse p50", "us",
@@ -232,7 +233,8 @@ void addCpu(FigureList& list, const BenchInputs& inputs)
             + " us; of the in-process relay with parse: " + turnsText(inProcess) + " us";
         struct Path { const char* key; const char* name; const CpuFigures& figures; };
         const Path paths[] = {{"raw_parse", "TCP raw relay with parse", tcp},
-            {"inproc_parse", "in-process relay with parse", inProcess}, {"plugin", "plugin", plugin}};
+            {"inproc_parse", "in-process relay with parse", inProcess},
+            {"plugin", "plugin", plugin}};
         // Each figure of the three paths side by side.
         const auto addOfPaths =
             [&](const std::string& figure, const std::string& text, const std::string& unit,

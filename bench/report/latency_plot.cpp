@@ -78,7 +78,8 @@ std::string rateScript(const BenchInputs& inputs, const PlotFiles& files)
     }
     writeFile(files.data, data.str());
 
-    return plotHeader(files, "p50 latency against offered rate: plugin beside the raw ZeroMQ relays",
+    return plotHeader(files,
+               "p50 latency against offered rate: plugin beside the raw ZeroMQ relays",
                "offered rate (messages/s, all cameras together)",
                "p50 latency, publisher to handler (us)")
         + "set logscale xy\nset autoscale xfix\n" + plots.str() + "\n";
