@@ -175,9 +175,15 @@ void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
 {
     try
     {
-        zmq::pollitem_t item{ingest.handle(), 0, ZMQ_POLLIN, 0};
-        zeromqStep(" poll error", [&] { zmq::poll(&item, 1, kPollTimeout); });
-        if ((item.revents & ZMQ_POLLIN) == 0)
+        // The publisher is waited on too, for nothing to read: so it takes in the agents' commands
+        // while no message comes, and a released agent's in-process pipe ends, and its socket with
+        // its descriptor goes, at once rather than with the next message.
+        zmq::pollitem_t items[] = {
+            {ingest.handle(), 0, ZMQ_POLLIN, 0},
+            {publisher.handle(), 0, 0, 0},
+        };
+        zeromqStep(" poll error", [&] { zmq::poll(items, 2, kPollTimeout); });
+        if ((items[0].revents & ZMQ_POLLIN) == 0)
             return;
 
         zmq::message_t message;

@@ -25,7 +25,10 @@ const manifestNames = () => {
 
 // Every server-sent event of the page's stream, read beside the browser.
 const readStream = async (url, messages, signal) => {
-  const response = await fetch(new URL('/events', url), {signal});
+  // The address that the tool printed carries the token in its query.
+  const events = new URL('/events', url);
+  events.search = new URL(url).search;
+  const response = await fetch(events, {signal});
   const decoder = new TextDecoder();
   let buffer = '';
   for await (const chunk of response.body) {
@@ -257,6 +260,20 @@ describe('korvalith view options', () => {
     assert.equal(await view.exited, 2);
     assert.match(view.stderr.text, /'127\.0\.0\.1' is not ADDR:PORT/);
     await view.stop();
+  });
+
+  it('serves without a token only on loopback with --no-token', async () => {
+    const everywhere = new ViewTool(['--listen', '0.0.0.0:0', '--no-token']);
+    assert.equal(await everywhere.exited, 2);
+    assert.match(everywhere.stderr.text, /--no-token: only with a loopback --listen address/);
+    await everywhere.stop();
+
+    const view = new ViewTool(['--listen', '127.0.0.1:0', '--no-token']);
+    const url = await view.url();
+    assert.doesNotMatch(url, /token=/);
+    assert.equal((await fetch(url)).status, 200);
+    assert.equal((await fetch(new URL('/events', url), {headers: {Origin: 'http://evil.example'}})).status, 403);
+    assert.equal(await view.stop(), 0);
   });
 });
 

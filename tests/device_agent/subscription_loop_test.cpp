@@ -16,7 +16,7 @@
 #include <loop_kit/stoppable_thread.h>
 #include <protocol/zeromq_filter.h>
 
-#include "loop_context.h"
+#include "loop_camera.h"
 #include "test_messages.h"
 #include "test_publisher.h"
 
@@ -34,17 +34,17 @@ const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
 class RunningLoop
 {
 public:
-    RunningLoop(LoopContext& context, std::shared_ptr<LoopbackLink> link,
+    RunningLoop(LoopCamera& camera, std::shared_ptr<LoopbackLink> link,
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
         const std::string& deviceId = kCamera)
         :
         m_link(std::move(link)),
         m_thread(
-            [this, &context, filter = makeZeromqFilter(deviceId),
+            [this, &camera, filter = makeZeromqFilter(deviceId),
                 options = SubscriptionOptions{pollTimeout}](const std::atomic<bool>& stopRequested)
             {
-                SubscriptionLoop(filter, stopRequested, *m_link, context, context.countingTracks(), context,
-                    context, options)
+                SubscriptionLoop(filter, stopRequested, *m_link, camera, camera.countingTracks(), camera,
+                    camera, options)
                     .run();
             })
     {
@@ -77,18 +77,18 @@ std::vector<Kind> kindsOf(const std::vector<PacketSummary>& packets)
 }
 
 /** Waits until the loop has handled everything published so far: a dumped marker message. */
-void publishMarkerAndWait(TestPublisher& publisher, LoopContext& context, const std::string& deviceId)
+void publishMarkerAndWait(TestPublisher& publisher, LoopCamera& camera, const std::string& deviceId)
 {
     static int markerNumber = 0;
     const std::string marker = makeZeromqFilter(deviceId)
         + ",\"marker\":" + std::to_string(++markerNumber) + "}";
-    context.debugDump = true;
+    camera.debugDump = true;
     publisher.publish(marker);
     const std::string dumped = "\"marker\": " + std::to_string(markerNumber);
     const auto deadline = Clock::now() + 3s;
     while (Clock::now() < deadline)
     {
-        for (const auto& text: context.lines())
+        for (const auto& text: camera.lines())
         {
             if (text.find(dumped) != std::string::npos)
                 return;
@@ -101,27 +101,27 @@ void publishMarkerAndWait(TestPublisher& publisher, LoopContext& context, const 
 TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
 {
     TestPublisher publisher;
-    LoopContext context;
-    RunningLoop loop(context, publisher.link());
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     std::this_thread::sleep_for(200ms); //< Into its poll.
 
     const auto stopping = loop.stop();
 
     EXPECT_LT(stopping, 1200ms);
-    EXPECT_EQ(context.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
+    EXPECT_EQ(camera.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
 }
 
 // A failure of the push ends the message with the loop's line, as any error outside the
 // translations' own guards does; the camera's next message is served.
-class FailingPushContext: public LoopContext
+class FailingPushCamera: public LoopCamera
 {
 public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override
     {
         if (pushes++ == 0)
             throw std::runtime_error("the server is gone");
-        LoopContext::pushMetadataPacket(std::move(packet));
+        LoopCamera::pushMetadataPacket(std::move(packet));
     }
 
     std::atomic<int> pushes{0};
@@ -130,28 +130,27 @@ public:
 TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
 {
     TestPublisher publisher;
-    FailingPushContext context;
-    context.counter = true;
-    RunningLoop loop(context, publisher.link(), 50ms);
+    FailingPushCamera camera;
+    camera.counter = true;
+    RunningLoop loop(camera, publisher.link(), 50ms);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(eventMessage(kCamera));
-    ASSERT_TRUE(context.waitForLine(line(" exception: the server is gone"), 3s));
+    ASSERT_TRUE(camera.waitForLine(line(" exception: the server is gone"), 3s));
     publisher.publish(metaMessage(kCamera));
-    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object})
+    publishMarkerAndWait(publisher, camera, kCamera);
+    EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object})
         << "the failed message's other packets are lost with it";
-    EXPECT_EQ(context.pushes, 2);
+    EXPECT_EQ(camera.pushes, 2);
 }
 
 TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
 {
     TestPublisher publisher;
-    LoopContext context;
-    context.frameTimeUs = 0;
-    context.debugDump = true;
-    RunningLoop loop(context, publisher.link(), 50ms);
+    LoopCamera camera;
+    camera.frameTimeUs = 0;
+    camera.debugDump = true;
+    RunningLoop loop(camera, publisher.link(), 50ms);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(eventMessage(kCamera));
@@ -159,22 +158,21 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
     publisher.publish(truncatedMessage(kCamera));
     std::this_thread::sleep_for(300ms);
 
-    EXPECT_TRUE(context.packets.all().empty());
-    EXPECT_EQ(context.lines(), std::vector<std::string>{line(" start!!")});
+    EXPECT_TRUE(camera.packets.all().empty());
+    EXPECT_EQ(camera.lines(), std::vector<std::string>{line(" start!!")});
 
     // The gate opens with the first frame; nothing of before is handled late.
-    context.frameTimeUs = 1'000'000;
+    camera.frameTimeUs = 1'000'000;
     publisher.publish(metaMessage(kCamera));
-    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object});
+    publishMarkerAndWait(publisher, camera, kCamera);
+    EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object});
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
 {
     TestPublisher publisher;
-    LoopContext context;
-    RunningLoop loop(context, publisher.link());
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(truncatedMessage(kCamera));
@@ -183,13 +181,13 @@ TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
     publisher.publish(eventMessage(kCamera));
     publisher.publish(eventAndMetaMessage(kCamera));
 
-    ASSERT_TRUE(context.packets.waitForCount(6, 3s));
-    EXPECT_EQ(kindsOf(context.packets.all()), (std::vector<Kind>{
+    ASSERT_TRUE(camera.packets.waitForCount(6, 3s));
+    EXPECT_EQ(kindsOf(camera.packets.all()), (std::vector<Kind>{
         Kind::object,
         Kind::event, Kind::object,
         Kind::event, Kind::object, Kind::object}));
 
-    const auto lines = context.lines();
+    const auto lines = camera.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind(line(" exception: "), 0), 0u) << lines[1];
 }
@@ -197,17 +195,17 @@ TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
 TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
 {
     TestPublisher publisher;
-    LoopContext context;
-    RunningLoop loop(context, publisher.link());
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(metaMessage(kOtherCamera));
     publisher.publish(" " + metaMessage(kCamera));
     publisher.publish(metaMessage("{5e1f0a00-0000-4000-8000-000000000001}"));
     publisher.publish(metaMessage(kCamera));
-    publishMarkerAndWait(publisher, context, kCamera);
+    publishMarkerAndWait(publisher, camera, kCamera);
 
-    EXPECT_EQ(context.packets.all().size(), 1u);
+    EXPECT_EQ(camera.packets.all().size(), 1u);
 }
 
 // Two cameras idle at once: each renews after 31 of its own polls, not after 31 polls of both.
@@ -215,8 +213,8 @@ TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
 {
     constexpr auto kPoll = 40ms;
     TestPublisher publisher;
-    LoopContext first;
-    LoopContext second;
+    LoopCamera first;
+    LoopCamera second;
     const auto start = Clock::now();
     RunningLoop firstLoop(first, publisher.link(), kPoll, kCamera);
     RunningLoop secondLoop(second, publisher.link(), kPoll, kOtherCamera);
@@ -237,8 +235,8 @@ TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
 {
     constexpr auto kPoll = 20ms;
     TestPublisher publisher;
-    LoopContext busy;
-    LoopContext idle;
+    LoopCamera busy;
+    LoopCamera idle;
     RunningLoop busyLoop(busy, publisher.link(), kPoll, kCamera);
     RunningLoop idleLoop(idle, publisher.link(), kPoll, kOtherCamera);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
@@ -261,11 +259,11 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
 {
     constexpr auto kPoll = 20ms;
     TestPublisher publisher;
-    LoopContext context;
-    context.frameTimeUs = 0;
-    RunningLoop loop(context, publisher.link(), kPoll);
+    LoopCamera camera;
+    camera.frameTimeUs = 0;
+    RunningLoop loop(camera, publisher.link(), kPoll);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
-    const int renewalsBefore = context.renewals();
+    const int renewalsBefore = camera.renewals();
 
     // About 10 idle polls between two messages: only a count that goes on reaches 31.
     for (const auto end = Clock::now() + 2500ms; Clock::now() < end;)
@@ -274,22 +272,22 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
         std::this_thread::sleep_for(200ms);
     }
 
-    EXPECT_GE(context.renewals() - renewalsBefore, 1);
+    EXPECT_GE(camera.renewals() - renewalsBefore, 1);
 }
 
 // The relay binds a moment after the agents of a starting engine connect: they must not miss it.
 TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 {
     const auto link = std::make_shared<LoopbackLink>();
-    LoopContext context;
-    RunningLoop loop(context, link);
+    LoopCamera camera;
+    RunningLoop loop(camera, link);
     std::this_thread::sleep_for(200ms); //< Connected, with no endpoint to reach yet.
 
     TestPublisher publisher(link);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
-    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
-    EXPECT_EQ(context.lines(), std::vector<std::string>{line(" start!!")});
+    EXPECT_TRUE(camera.packets.waitForCount(1, 3s));
+    EXPECT_EQ(camera.lines(), std::vector<std::string>{line(" start!!")});
 }
 
 // Left out on Windows: it has no limit of descriptors per process to lower and run out of.
@@ -298,11 +296,11 @@ TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 using korvalith::test::DescriptorExhaustion;
 
 /** The lines of the loop once it has written at least `count`, or as many as came in 3 s. */
-std::vector<std::string> waitForLines(const LoopContext& context, std::size_t count)
+std::vector<std::string> waitForLines(const LoopCamera& camera, std::size_t count)
 {
-    for (const auto end = Clock::now() + 3s; context.lines().size() < count && Clock::now() < end;)
+    for (const auto end = Clock::now() + 3s; camera.lines().size() < count && Clock::now() < end;)
         std::this_thread::sleep_for(10ms);
-    return context.lines();
+    return camera.lines();
 }
 
 // Descriptors short for seconds: one line when the run of failed attempts starts, one when it is
@@ -313,19 +311,19 @@ TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     TestPublisher publisher;
-    LoopContext context;
+    LoopCamera camera;
     std::optional<DescriptorExhaustion> exhaustion;
     exhaustion.emplace(); //< The engine's context and endpoint are there before.
-    RunningLoop loop(context, publisher.link());
+    RunningLoop loop(camera, publisher.link());
 
-    const auto failing = waitForLines(context, 2);
+    const auto failing = waitForLines(camera, 2);
     ASSERT_EQ(failing.size(), 2u);
     EXPECT_EQ(failing[1], line(" socket error: Too many open files (24)"));
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(context.lines().size(), 2u) << "a line for each retry";
+    EXPECT_EQ(camera.lines().size(), 2u) << "a line for each retry";
     exhaustion.reset();
 
-    const auto over = waitForLines(context, 3);
+    const auto over = waitForLines(camera, 3);
     ASSERT_EQ(over.size(), 3u);
     const std::string overStart = line(" socket error over after ");
     ASSERT_EQ(over[2].rfind(overStart, 0), 0u) << over[2];
@@ -334,7 +332,7 @@ TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
     EXPECT_LE(attempts, 5);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
-    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+    EXPECT_TRUE(camera.packets.waitForCount(1, 3s));
 }
 
 TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)
@@ -343,14 +341,14 @@ TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     TestPublisher publisher;
-    LoopContext context;
+    LoopCamera camera;
     DescriptorExhaustion exhaustion;
-    RunningLoop loop(context, publisher.link());
-    ASSERT_EQ(waitForLines(context, 2).size(), 2u);
+    RunningLoop loop(camera, publisher.link());
+    ASSERT_EQ(waitForLines(camera, 2).size(), 2u);
     std::this_thread::sleep_for(100ms); //< Into the pause.
 
     EXPECT_LT(loop.stop(), 300ms);
-    EXPECT_EQ(context.lines().back(), line(" terminated!!"));
+    EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
 }
 
 #endif // _WIN32

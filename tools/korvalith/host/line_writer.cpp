@@ -90,6 +90,12 @@ std::uint64_t LineWriter::dropped() const
     return m_dropped;
 }
 
+bool LineWriter::readerGone() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readerGone;
+}
+
 void LineWriter::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -122,7 +128,11 @@ bool LineWriter::writeLine(const std::string& line)
     {
         const auto written = m_output.writeSome(rest, kWriteWait);
         if (!written)
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_readerGone = true;
             return false;
+        }
         if (*written > 0)
         {
             rest.remove_prefix(*written);
