@@ -49,7 +49,7 @@ step "idle agents, memory and stop times"
 # mix them (the samples that show losses left out: a lost packet is no arrival to count, and a
 # message that no camera takes none either). Each topology runs in a process of its own, the
 # publisher in a child process; the turns alternate so that a passing load of the machine falls
-# on both.
+# on all of them.
 step "CPU per delivered message: plugin and raw relays with parse, ${CPU_TURNS:=3} turns each"
 set --
 for file in "$source_dir"/samples/*.jsonl; do
