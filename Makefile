@@ -105,9 +105,10 @@ soak: deps
 	@build-rel/bin/korvalith_soak --minutes $(MINUTES) --work-dir build-rel/soak
 
 # Benchmarks of the message path, in release mode (build-bench/): the translation cost of one
-# message beside json::parse of it, end to end through the plugin beside a raw ZeroMQ relay,
-# idle cost, memory and stop times. Prints the table of every figure with its target and writes
-# bench/results.json and bench/latency.png; a run takes about five minutes.
+# message beside json::parse of it, end to end through the plugin beside raw ZeroMQ relays over
+# TCP and in process, the CPU per message, idle cost, memory and stop times. Prints the table of
+# every figure with its target and writes bench/results.json and the plots; a run takes about
+# twelve minutes.
 BENCH_PACKAGES := $(PACKAGES) libbenchmark-dev gnuplot-nox
 BENCH_TARGETS  := korvalith_analytics_plugin korvalith_bench_translation \
                   korvalith_bench_delivery korvalith_bench_report

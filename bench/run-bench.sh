@@ -1,8 +1,8 @@
 #!/bin/sh
 # One bench run, in order: the translation cost of the message set; delivery through the plugin
-# beside the raw relay, their trials taking turns, then the memory run; idle agents and stop
-# times; the CPU per delivered message of the plugin and of the parsing raw relay; then the table,
-# bench/results.json, bench/latency.png and bench/latency_distribution.png.
+# beside the raw relays over TCP and in process, their trials taking turns, then the memory run;
+# idle agents and stop times; the CPU per delivered message of the plugin and of the parsing raw
+# relays; then the table, bench/results.json, bench/latency.png and bench/latency_distribution.png.
 # Usage: bench/run-bench.sh [build directory]
 set -eu
 
@@ -38,7 +38,7 @@ step "translation cost of one message (Google Benchmark)"
     --benchmark_out="$out/translation.json" --benchmark_out_format=json
 
 message="$out/selection/event.jsonl"
-step "end to end through the plugin beside the raw ZeroMQ relay, then 100,000 messages"
+step "end to end through the plugin beside the raw ZeroMQ relays, then 100,000 messages"
 "$bin/korvalith_bench_delivery" throughput --library "$library" --message "$message" \
     --memory-messages 100000 --out "$out/delivery.json"
 step "idle agents, memory and stop times"
@@ -49,8 +49,8 @@ step "idle agents, memory and stop times"
 # mix them (the samples that show losses left out: a lost packet is no arrival to count, and a
 # message that no camera takes none either). Each topology runs in a process of its own, the
 # publisher in a child process; the turns alternate so that a passing load of the machine falls
-# on both.
-step "CPU per delivered message: plugin and raw relay with parse, ${CPU_TURNS:=3} turns each"
+# on all of them.
+step "CPU per delivered message: plugin and raw relays with parse, ${CPU_TURNS:=3} turns each"
 set --
 for file in "$source_dir"/samples/*.jsonl; do
     case "$file" in */losses.jsonl|*/entrance_lower_case_id.jsonl) continue ;; esac
@@ -60,8 +60,10 @@ rm -f "$out"/cpu-*.json
 for cameras in 64 256; do
     turn=1
     while [ "$turn" -le "$CPU_TURNS" ]; do
-        "$bin/korvalith_bench_delivery" cpu --topology raw_relay_parse --cameras "$cameras" \
-            --out "$out/cpu-raw_relay_parse-$cameras-$turn.json" "$@"
+        for topology in raw_relay_parse inproc_relay_parse; do
+            "$bin/korvalith_bench_delivery" cpu --topology "$topology" --cameras "$cameras" \
+                --out "$out/cpu-$topology-$cameras-$turn.json" "$@"
+        done
         "$bin/korvalith_bench_delivery" cpu --topology plugin --library "$library" \
             --cameras "$cameras" --out "$out/cpu-plugin-$cameras-$turn.json" "$@"
         turn=$((turn + 1))

@@ -48,9 +48,14 @@ constexpr auto kDrainTimeout = 1s;
 constexpr auto kArrivalPoll = 1ms;
 constexpr auto kDrainPoll = 10ms;
 
-const char* topologyName(CpuTopology topology)
+std::string topologyName(CpuTopology topology)
 {
-    return topology == CpuTopology::plugin ? "plugin" : "raw_relay_parse";
+    for (const auto& [name, value]: kCpuTopologies)
+    {
+        if (value == topology)
+            return name;
+    }
+    throw std::logic_error("a CPU topology without a name");
 }
 
 std::unique_ptr<Topology> makeTopology(const CpuOptions& options, DeliveryRecorder& recorder)
@@ -58,7 +63,9 @@ std::unique_ptr<Topology> makeTopology(const CpuOptions& options, DeliveryRecord
     if (options.topology == CpuTopology::plugin)
         return std::make_unique<PluginTopology>(options.libraryPath, recorder);
     // The marker offset serves only receivers that do not parse.
-    return std::make_unique<RawRelayTopology>(recorder, 0, RawRelayTopology::ReceiverWork::parse);
+    return std::make_unique<RawRelayTopology>(recorder, 0, RawRelayTopology::ReceiverWork::parse,
+        options.topology == CpuTopology::inProcessRelayParse
+            ? RawRelayTopology::ReceiverLink::inProcess : RawRelayTopology::ReceiverLink::tcp);
 }
 
 std::string thisProgram()

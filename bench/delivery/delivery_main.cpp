@@ -5,7 +5,6 @@
 //   publish: the appliance side of a cpu run, started by it.
 
 #include <iostream>
-#include <map>
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
@@ -46,11 +45,9 @@ int main(int argc, char** argv)
     idleCommand->add_option("--out", idle.outPath)->required();
 
     CpuOptions cpu;
-    const std::map<std::string, CpuTopology> topologies{
-        {"plugin", CpuTopology::plugin}, {"raw_relay_parse", CpuTopology::rawRelayParse}};
     auto* cpuCommand = app.add_subcommand("cpu", "CPU per delivered message of one topology");
     cpuCommand->add_option("--topology", cpu.topology)->required()
-        ->transform(CLI::CheckedTransformer(topologies));
+        ->transform(CLI::CheckedTransformer(kCpuTopologies));
     cpuCommand->add_option("--library", cpu.libraryPath)->check(CLI::ExistingFile);
     cpuCommand->add_option("--cameras", cpu.cameras);
     cpuCommand->add_option("--rate-per-camera", cpu.ratePerCamera);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,18 @@ struct IdleOptions
     std::string outPath;
 };
 
-/** The path that a CPU run measures: the plugin, or the raw relay whose receivers parse. */
-enum class CpuTopology { plugin, rawRelayParse };
+/**
+ * The path that a CPU run measures: the plugin, or a raw relay whose receivers parse, over TCP or
+ * in process.
+ */
+enum class CpuTopology { plugin, rawRelayParse, inProcessRelayParse };
+
+/** The CPU runs' paths by the names that the command line and the documents give them. */
+inline const std::map<std::string, CpuTopology> kCpuTopologies{
+    {"plugin", CpuTopology::plugin},
+    {"raw_relay_parse", CpuTopology::rawRelayParse},
+    {"inproc_relay_parse", CpuTopology::inProcessRelayParse},
+};
 
 struct CpuOptions
 {

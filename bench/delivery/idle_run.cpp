@@ -128,7 +128,8 @@ void runIdle(const IdleOptions& options)
     const std::int64_t rssAgents = residentKib();
     result["rss_agents_kib"] = rssAgents;
     result["rss_per_agent_kib"] = double(rssAgents - rssEngine) / options.agents;
-    // Both ends of an agent's connection are in this process: the agent's and the relay's.
+    // What an agent adds to the process: its thread, its socket, and whatever its connection
+    // takes on the relay's side.
     result["threads_per_agent"] = double(threadCount() - threadsEngine) / options.agents;
     result["descriptors_per_agent"] = double(descriptorCount() - descriptorsEngine) / options.agents;
 
@@ -138,12 +139,16 @@ void runIdle(const IdleOptions& options)
     std::this_thread::sleep_for(kRelayGoneTime);
     result["idle_relay_absent_pct"] = cpuPercentOver(options.seconds) - baselinePercent;
 
-    // The relay comes back: how long until every agent is served again.
+    // A new engine, its agents obtained at once, as a server starting up obtains them: how long
+    // after its relay binds the ingest port every agent is served. The agents of the released
+    // engine go first: they belong to it and are served by no other.
+    topology.removeAllAgents();
     topology.createEngine();
+    topology.setCameraCount(options.agents);
     const auto bound = waitForRelay(topology.servicePort());
     if (!waitForCameras(publisher, recorder, options.agents, kCameraWaitS))
-        throw std::runtime_error("the agents did not reconnect");
-    result["reconnect_after_relay_returns_s"] =
+        throw std::runtime_error("the agents of the new engine were not served");
+    result["served_after_relay_binds_s"] =
         std::chrono::duration<double>(Clock::now() - bound).count();
 
     // The peak is taken once a probe has come through behind the flood: the queues have drained.
@@ -168,7 +173,7 @@ void runIdle(const IdleOptions& options)
     result["engine_release_with_no_agents_s"] = topology.releaseEngine();
 
     std::cerr << "bench: idle agents: relay up " << result["idle_relay_up_pct"].get<double>()
-        << " %, relay absent " << result["idle_relay_absent_pct"].get<double>() << " %, "
+        << " %, engine released " << result["idle_relay_absent_pct"].get<double>() << " %, "
         << result["rss_per_agent_kib"].get<double>() << " KiB per agent" << std::endl;
     writeJsonFile(options.outPath, result.dump(2));
 }

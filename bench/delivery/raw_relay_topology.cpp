@@ -1,5 +1,8 @@
 #include "raw_relay_topology.h"
 
+#include <optional>
+#include <string>
+
 #include <pthread.h>
 
 #include <nlohmann/json.hpp>
@@ -7,20 +10,18 @@
 #include <common/bench_message.h>
 #include <common/clock.h>
 
+#include <protocol/relay_bounds.h>
 #include <tools/korvalith/appliance/appliance_messages.h>
 
 namespace korvalith::bench {
 
 namespace {
 
+namespace bounds = nx::vms_server_plugins::analytics::sample::relay_bounds;
+
 constexpr const char* kAnyLoopbackPort = "tcp://127.0.0.1:*";
-constexpr auto kPollTimeout = std::chrono::milliseconds(1000);
-// As the plugin's relay has them.
-// The plugin's queue limits, so that the floor is measured with the same bounds.
-constexpr int kLoopbackSendHighWaterMark = 128;
-constexpr int kIngestReceiveHighWaterMark = 128;
-constexpr int kReceiverHighWaterMark = 128;
-constexpr int kLinger = 0;
+/** In-process endpoints are the context's own: one name serves every relay. */
+constexpr const char* kInProcessLoopback = "inproc://raw-relay-loopback";
 constexpr const char* kCaptionMember = "caption";
 
 std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
@@ -30,10 +31,17 @@ std::optional<Marker> markerAt(std::string_view text, std::size_t offset)
     return readMarker(text.substr(offset, kMarkerLength));
 }
 
-/** So that the profile of a run tells these threads from the plugin's (at most 15 characters). */
-void nameThisThread(const char* name)
+/**
+ * So that the profile of a run tells these threads from the plugin's and each relay's from the
+ * others' (at most 15 characters).
+ */
+void nameThisThread(RawRelayTopology::ReceiverLink link, RawRelayTopology::ReceiverWork work,
+    const char* role)
 {
-    ::pthread_setname_np(::pthread_self(), name);
+    const std::string name =
+        std::string(link == RawRelayTopology::ReceiverLink::tcp ? "raw" : "inp")
+        + (work == RawRelayTopology::ReceiverWork::parse ? "-parse-" : "-") + role;
+    ::pthread_setname_np(::pthread_self(), name.c_str());
 }
 
 /** The marker in the top-level caption, where the plugin, too, finds it. */
@@ -48,24 +56,28 @@ std::optional<Marker> captionMarker(const nlohmann::json& message)
 } // namespace
 
 RawRelayTopology::RawRelayTopology(DeliveryRecorder& recorder, std::size_t markerOffset,
-    ReceiverWork work)
+    ReceiverWork work, ReceiverLink link)
     :
     m_recorder(recorder),
     m_markerOffset(markerOffset),
     m_work(work),
+    m_link(link),
     m_ingest(m_relayContext, zmq::socket_type::sub),
     m_loopback(m_relayContext, zmq::socket_type::pub)
 {
-    m_ingest.set(zmq::sockopt::linger, kLinger);
-    m_ingest.set(zmq::sockopt::rcvhwm, kIngestReceiveHighWaterMark);
+    m_ingest.set(zmq::sockopt::linger, bounds::kLinger);
+    m_ingest.set(zmq::sockopt::rcvhwm, bounds::kIngestReceiveHighWaterMark);
     m_ingest.bind(kAnyLoopbackPort);
     m_ingestEndpoint = m_ingest.get(zmq::sockopt::last_endpoint);
     m_ingest.set(zmq::sockopt::subscribe, "");
 
-    m_loopback.set(zmq::sockopt::linger, kLinger);
-    m_loopback.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
+    m_loopback.set(zmq::sockopt::linger, bounds::kLinger);
+    m_loopback.set(zmq::sockopt::sndhwm, bounds::kPublisherSendHighWaterMark);
+    if (m_link == ReceiverLink::inProcess)
+        m_loopback.bind(kInProcessLoopback);
     m_loopback.bind(kAnyLoopbackPort);
-    m_loopbackEndpoint = m_loopback.get(zmq::sockopt::last_endpoint);
+    m_loopbackEndpoint = m_link == ReceiverLink::inProcess ? std::string(kInProcessLoopback)
+        : m_loopback.get(zmq::sockopt::last_endpoint);
 
     // The sockets pass to the forwarding thread here, and only it uses them from now on.
     m_forwarder = std::thread([this] { forward(); });
@@ -87,11 +99,11 @@ void RawRelayTopology::setCameraCount(int count)
 
 void RawRelayTopology::forward()
 {
-    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-fwd" : "raw-fwd");
+    nameThisThread(m_link, m_work, "fwd");
     while (!m_stopRequested)
     {
         zmq::pollitem_t item{m_ingest.handle(), 0, ZMQ_POLLIN, 0};
-        zmq::poll(&item, 1, kPollTimeout);
+        zmq::poll(&item, 1, bounds::kPollTimeout);
         if ((item.revents & ZMQ_POLLIN) == 0)
             continue;
         zmq::message_t message;
@@ -104,11 +116,14 @@ void RawRelayTopology::forward()
 
 void RawRelayTopology::receive(int camera)
 {
-    nameThisThread(m_work == ReceiverWork::parse ? "raw-parse-recv" : "raw-recv");
-    zmq::context_t context;
-    zmq::socket_t socket(context, zmq::socket_type::sub);
-    socket.set(zmq::sockopt::linger, kLinger);
-    socket.set(zmq::sockopt::rcvhwm, kReceiverHighWaterMark);
+    nameThisThread(m_link, m_work, "recv");
+    // Made first, so that it outlives the socket; a receiver in process uses the relay's.
+    std::optional<zmq::context_t> ownContext;
+    if (m_link == ReceiverLink::tcp)
+        ownContext.emplace();
+    zmq::socket_t socket(ownContext ? *ownContext : m_relayContext, zmq::socket_type::sub);
+    socket.set(zmq::sockopt::linger, bounds::kLinger);
+    socket.set(zmq::sockopt::rcvhwm, bounds::kAgentReceiveHighWaterMark);
     socket.connect(m_loopbackEndpoint);
     socket.set(zmq::sockopt::subscribe, tool::subscriptionPrefix(cameraId(camera)));
 
@@ -116,7 +131,7 @@ void RawRelayTopology::receive(int camera)
     {
         zmq::message_t message;
         zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
-        zmq::poll(&item, 1, kPollTimeout);
+        zmq::poll(&item, 1, bounds::kPollTimeout);
         if ((item.revents & ZMQ_POLLIN) == 0)
             continue;
         (void) socket.recv(message, zmq::recv_flags::none);

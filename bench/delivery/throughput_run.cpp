@@ -90,8 +90,11 @@ json memoryRun(DeliveryRunner& runner, std::size_t total, double lossFreeRate)
 /** One topology of the side-by-side runs, with its own appliance side and recorder. */
 struct Side
 {
-    Side(std::string name, std::size_t capacity, int maxCameras):
+    /** `key`: its name in the run's document; `searched`: whether its loss-free rate is sought. */
+    Side(std::string name, std::string key, bool searched, std::size_t capacity, int maxCameras):
         name(std::move(name)),
+        key(std::move(key)),
+        searched(searched),
         recorder(std::make_unique<DeliveryRecorder>(capacity, maxCameras))
     {
     }
@@ -121,18 +124,18 @@ struct Side
         });
     }
 
-    std::string latencySummary() const
-    {
-        return std::to_string(long(runs.back()["latency"]["p50_us"].get<double>())) + " us";
-    }
-
     std::string summary() const
     {
-        return std::to_string(long(runs.back()["loss_free_rate"].get<double>())) + " msgs/s, p50 "
-            + latencySummary();
+        const json& run = runs.back();
+        return name + ": " + (searched
+            ? "loss-free " + std::to_string(long(run["loss_free_rate"].get<double>())) + " msgs/s, "
+            : std::string()) + "p50 " + std::to_string(long(run["latency"]["p50_us"].get<double>()))
+            + " us";
     }
 
     std::string name;
+    std::string key;
+    bool searched;
     std::unique_ptr<DeliveryRecorder> recorder;
     std::unique_ptr<Topology> topology;
     std::unique_ptr<PacedPublisher> publisher;
@@ -214,17 +217,31 @@ void runThroughput(const ThroughputOptions& options)
         std::max(options.latencyRate * options.latencySeconds, double(kMemoryRunMessages)))));
 
     requireLoopbackEndpointFree(120);
-    Side raw("raw relay", capacity, maxCameras);
-    raw.topology = std::make_unique<RawRelayTopology>(*raw.recorder,
-        StampedMessage(sample, cameraId(0)).markerOffset());
-    // Only for the latency: the raw relay whose receivers parse each message.
-    Side rawParse("raw relay with parse", capacity, maxCameras);
-    rawParse.topology = std::make_unique<RawRelayTopology>(*rawParse.recorder,
-        StampedMessage(sample, cameraId(0)).markerOffset(), RawRelayTopology::ReceiverWork::parse);
-    Side plugin("plugin", capacity, maxCameras);
+    const std::size_t markerOffset = StampedMessage(sample, cameraId(0)).markerOffset();
+    using Work = RawRelayTopology::ReceiverWork;
+    using Link = RawRelayTopology::ReceiverLink;
+    // The raw relays, over TCP and in process, with receivers that only read the marker or that
+    // parse each message; the rate is sought of the plugin and of the floors that its targets
+    // name.
+    struct RawSide { const char* name; const char* key; bool searched; Work work; Link link; };
+    const RawSide rawSides[] = {
+        {"raw relay", "raw_relay", true, Work::none, Link::tcp},
+        {"raw relay with parse", "raw_relay_parse", false, Work::parse, Link::tcp},
+        {"in-process relay", "inproc_relay", false, Work::none, Link::inProcess},
+        {"in-process relay with parse", "inproc_relay_parse", true, Work::parse, Link::inProcess},
+    };
+    std::vector<std::unique_ptr<Side>> sides;
+    for (const RawSide& raw: rawSides)
+    {
+        auto& side = *sides.emplace_back(std::make_unique<Side>(raw.name, raw.key,
+            raw.searched && !options.latencyOnly, capacity, maxCameras));
+        side.topology = std::make_unique<RawRelayTopology>(*side.recorder, markerOffset, raw.work,
+            raw.link);
+    }
+    Side& plugin = *sides.emplace_back(std::make_unique<Side>("plugin", "plugin",
+        !options.latencyOnly, capacity, maxCameras));
     plugin.topology = std::make_unique<PluginTopology>(options.libraryPath, *plugin.recorder);
-    std::vector<Side*> sides{&raw, &rawParse, &plugin};
-    for (Side* side: sides)
+    for (auto& side: sides)
     {
         side->publisher = std::make_unique<PacedPublisher>(side->topology->ingestEndpoint(),
             stampedMessages(sample, maxCameras));
@@ -233,32 +250,32 @@ void runThroughput(const ThroughputOptions& options)
     for (const int cameras: options.cameraCounts)
     {
         std::vector<DeliveryRunner*> runners;
-        for (Side* side: sides)
+        std::vector<DeliveryRunner*> searched;
+        for (auto& side: sides)
         {
             side->addCameras(cameras);
             side->runner = std::make_unique<DeliveryRunner>(*side->publisher, *side->recorder,
                 cameras, options.search);
             runners.push_back(side->runner.get());
+            if (side->searched)
+                searched.push_back(side->runner.get());
         }
         const auto latencies = latencySideBySide(runners, options.latencyRate,
             options.latencySeconds);
-        rawParse.addRun(cameras, latencies[1], {});
-        const auto searches = options.latencyOnly
-            ? std::vector<RateSearchResult>(2)
-            : searchSideBySide({raw.runner.get(), plugin.runner.get()});
-        raw.addRun(cameras, latencies[0], searches[0]);
-        plugin.addRun(cameras, latencies[2], searches[1]);
-        log(std::to_string(cameras) + " cameras: loss-free " + raw.summary() + " (raw relay), "
-            + plugin.summary() + " (plugin); p50 " + rawParse.latencySummary()
-            + " (raw relay with parse)");
+        const auto searches = searchSideBySide(searched);
+        std::string summary = std::to_string(cameras) + " cameras";
+        for (std::size_t i = 0, search = 0; i < sides.size(); ++i)
+        {
+            sides[i]->addRun(cameras, latencies[i], sides[i]->searched ? searches[search++]
+                : RateSearchResult{});
+            summary += "; " + sides[i]->summary();
+        }
+        log(summary);
     }
 
-    json result = {
-        {"message_bytes", sample.size()},
-        {"raw_relay", {{"runs", raw.runs}}},
-        {"raw_relay_parse", {{"runs", rawParse.runs}}},
-        {"plugin", {{"runs", plugin.runs}}},
-    };
+    json result = {{"message_bytes", sample.size()}};
+    for (const auto& side: sides)
+        result[side->key] = {{"runs", side->runs}};
     if (options.memoryMessages > 0)
     {
         result["plugin"]["memory"] = memoryRun(*plugin.runner, options.memoryMessages,

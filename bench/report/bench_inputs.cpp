@@ -171,12 +171,16 @@ BenchInputs readInputs(const InputPaths& paths)
 
     inputs.translation = readPart(paths.translation, benchmarks,
         [&](const json& document) { return translationCosts(document, selection); });
-    inputs.plugin = readPart(paths.delivery, delivery,
-        [](const json& document) { return deliveryFigures(document.at("plugin")); });
-    inputs.rawRelay = readPart(paths.delivery, delivery,
-        [](const json& document) { return deliveryFigures(document.at("raw_relay")); });
-    inputs.rawRelayParse = readPart(paths.delivery, delivery,
-        [](const json& document) { return deliveryFigures(document.at("raw_relay_parse")); });
+    const auto topology = [&](const char* key)
+    {
+        return readPart(paths.delivery, delivery,
+            [key](const json& document) { return deliveryFigures(document.at(key)); });
+    };
+    inputs.plugin = topology("plugin");
+    inputs.rawRelay = topology("raw_relay");
+    inputs.rawRelayParse = topology("raw_relay_parse");
+    inputs.inProcessRelay = topology("inproc_relay");
+    inputs.inProcessRelayParse = topology("inproc_relay_parse");
     inputs.pluginMemory = readPart(paths.delivery, delivery,
         [](const json& document) { return document.at("plugin").at("memory"); });
     inputs.idle = idle;

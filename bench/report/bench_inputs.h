@@ -43,7 +43,7 @@ struct DeliveryFigures
 /** The CPU per delivered message of one topology at one camera count, over the turns of the run. */
 struct CpuFigures
 {
-    std::string topology; //< "plugin" or "raw_relay_parse"
+    std::string topology; //< "plugin", "raw_relay_parse" or "inproc_relay_parse"
     int cameras = 0;
     double ratePerCamera = 0;
     std::vector<double> usPerMessage; //< one per turn, in the order they ran
@@ -61,9 +61,13 @@ struct BenchInputs
 {
     std::vector<TranslationCost> translation; //< in the order of the set
     std::vector<DeliveryFigures> plugin;
+    /** The raw relays: receivers over TCP, each with its own context, or in the relay's context. */
     std::vector<DeliveryFigures> rawRelay;
     /** Latency only: the raw relay whose receivers parse each message before taking the time. */
     std::vector<DeliveryFigures> rawRelayParse;
+    /** Latency only. */
+    std::vector<DeliveryFigures> inProcessRelay;
+    std::vector<DeliveryFigures> inProcessRelayParse;
     nlohmann::json pluginMemory; //< the memory run through the plugin
     nlohmann::json idle; //< idle agents: CPU, memory, stop times
     std::vector<CpuFigures> cpu; //< by camera count, then topology

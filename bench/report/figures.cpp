@@ -16,31 +16,41 @@ constexpr double kHandlingToParseMax = 1.3;
 const std::set<std::string> kHandlingTargetKinds{"event", "meta"};
 /** The kind of message that the delivery runs send, whose parse time bounds the latency. */
 constexpr const char* kDeliveredKind = "event";
-constexpr double kRateToRawMin = 0.8;
+/** The plugin's loss-free rate beside the in-process floor whose receivers parse. */
+constexpr double kRateToInProcessParseMin = 0.8;
 const std::set<int> kRateTargetCameras{16, 64};
+/** The plugin's p50 where the latency targets below do not apply: raw relay + this × parse. */
 constexpr double kLatencyParseAllowance = 1.5;
+/** The plugin's p50 and p99 beside the TCP raw relay's and the in-process floor's with parse. */
+constexpr double kLatencyToRawMax = 1.0;
+constexpr double kLatencyToInProcessParseMax = 1.2;
+const std::set<int> kLatencyTargetCameras{16, 64};
 constexpr double kIdleRelayUpPctMax = 0.5;
 constexpr double kIdleRelayAbsentPctMax = 1.0;
-/** A reconnect that backs off to about a second, plus the probe's round trip. */
-constexpr double kReconnectSMax = 1.5;
+/** The agents are connected by then: the probe's round trip and a probe interval. */
+constexpr double kServedAfterBindSMax = 1.5;
 constexpr double kRssPerAgentKibMax = 512;
 constexpr double kThreadsPerAgentMax = 1;
-constexpr double kDescriptorsPerAgentMax = 3;
+/** The mailbox of the agent's socket; an in-process connection takes none. */
+constexpr double kDescriptorsPerAgentMax = 1;
 constexpr double kFloodPeakRssKibMax = 512 * 1024;
 /** Flat: a leak of 10 bytes per message would pass it over the memory run. */
 constexpr double kRssGrowthKibMax = 1024;
-/** What the plugin takes from the server per message beyond a receiver that only parses. */
-constexpr double kCpuToParsingRelayMax = 1.2;
-/** The plugin's tail beside the raw relay's, where the cameras' threads share the machine. */
-constexpr double kP99ToRawMax = 1.3;
-const std::set<int> kP99TargetCameras{16, 64};
+/**
+ * What the plugin takes from the server per message: well under a peer of the relay over TCP
+ * whose receivers only parse, and little beyond such receivers in the relay's own context.
+ */
+constexpr double kCpuToTcpParseMax = 0.7;
+constexpr double kCpuToInProcessParseMax = 1.25;
 constexpr const char* kCpuPlugin = "plugin";
 constexpr const char* kCpuRawParse = "raw_relay_parse";
+constexpr const char* kCpuInProcessParse = "inproc_relay_parse";
 /** The subscription loop and the relay look at their stop flags once per poll of 1000 ms. */
 constexpr double kStopSMax = 1.2;
 
 const char* const kTranslationSection = "Translation of one message (median of repetitions)";
-const char* const kDeliverySection = "End to end through the plugin beside the raw relay";
+const char* const kDeliverySection =
+    "End to end through the plugin beside the raw relays, over TCP and in process";
 const char* const kCpuSection =
     "CPU of the whole process per delivered message (median of turns; publisher in another process)";
 const char* const kIdleSection = "Idle agents";
@@ -97,19 +107,64 @@ void addTranslation(FigureList& list, const BenchInputs& inputs)
     }
 }
 
-/** Where the latency goes: the parse as the receiving thread meets it, and the rest. */
-std::string latencyNote(const DeliveryFigures& raw, const DeliveryFigures& rawParse,
-    const DeliveryFigures& plugin, double benchmarkParseUs)
+/** The figures of every topology of the delivery runs at one camera count. */
+struct DeliveryAt
 {
-    const double inSituParseUs = rawParse.latency.p50Us - raw.latency.p50Us;
+    const DeliveryFigures& plugin;
+    const DeliveryFigures& raw;
+    const DeliveryFigures& rawParse;
+    const DeliveryFigures& inProcess;
+    const DeliveryFigures& inProcessParse;
+};
+
+/** Where the latency goes: the parse as the receiving thread meets it, and the rest. */
+std::string latencyNote(const DeliveryAt& at, double benchmarkParseUs)
+{
+    const double tcpParseUs = at.rawParse.latency.p50Us - at.raw.latency.p50Us;
+    const double inProcessParseUs = at.inProcessParse.latency.p50Us - at.inProcess.latency.p50Us;
     char note[400];
     std::snprintf(note, sizeof(note),
-        "on the receiving thread json::parse alone adds %.1f us to the raw relay's p50, %.1f x its "
-        "%.1f us in the benchmark; the plugin's p50 minus that of a receiver that only parses: "
-        "%+.1f us",
-        inSituParseUs, ratio(inSituParseUs, benchmarkParseUs), benchmarkParseUs,
-        plugin.latency.p50Us - rawParse.latency.p50Us);
+        "on the receiving thread json::parse alone adds %.1f us to the TCP raw relay's p50 and "
+        "%.1f us to the in-process relay's, against %.1f us in the benchmark; the plugin's p50 "
+        "minus that of an in-process receiver that only parses: %+.1f us",
+        tcpParseUs, inProcessParseUs, benchmarkParseUs,
+        at.plugin.latency.p50Us - at.inProcessParse.latency.p50Us);
     return note;
+}
+
+std::string tailNote(const DeliveryAt& at)
+{
+    return "p99.9: plugin " + formatNumber(at.plugin.latency.p999Us) + " us, TCP raw relay "
+        + formatNumber(at.raw.latency.p999Us) + " us, in-process relay with parse "
+        + formatNumber(at.inProcessParse.latency.p999Us) + " us";
+}
+
+/** One percentile of every topology, then the plugin's against the two floors of its targets. */
+void addLatency(FigureList& list, const DeliveryAt& at, const std::string& key,
+    const std::string& label, const std::string& percentile, double RatePoint::*value,
+    std::optional<Target> pluginTarget, const std::string& note)
+{
+    const std::string rate = " at " + std::to_string(long(at.plugin.latencyRate)) + " msgs/s";
+    const std::string figure = percentile + "_us";
+    const bool targeted = kLatencyTargetCameras.count(at.plugin.cameras) > 0;
+    list.add(key + "raw." + figure, label + "TCP raw relay " + percentile + rate, "us",
+        at.raw.latency.*value);
+    list.add(key + "raw_parse." + figure, label + "TCP raw relay, receiver parses, " + percentile
+        + rate, "us", at.rawParse.latency.*value);
+    list.add(key + "inproc." + figure, label + "in-process relay " + percentile + rate, "us",
+        at.inProcess.latency.*value);
+    list.add(key + "inproc_parse." + figure, label + "in-process relay, receiver parses, "
+        + percentile + rate, "us", at.inProcessParse.latency.*value);
+    list.add(key + "plugin." + figure, label + "plugin " + percentile + rate
+        + (pluginTarget ? " (TCP raw + 1.5 x parse)" : ""), "us", at.plugin.latency.*value,
+        pluginTarget, note);
+    list.add(key + percentile + "_to_raw", label + "plugin / TCP raw relay " + percentile, "x",
+        ratio(at.plugin.latency.*value, at.raw.latency.*value),
+        targeted ? atMost(kLatencyToRawMax) : std::nullopt, note);
+    list.add(key + percentile + "_to_inproc_parse",
+        label + "plugin / in-process relay with parse " + percentile, "x",
+        ratio(at.plugin.latency.*value, at.inProcessParse.latency.*value),
+        targeted ? atMost(kLatencyToInProcessParseMax) : std::nullopt, note);
 }
 
 void addDelivery(FigureList& list, const BenchInputs& inputs)
@@ -118,38 +173,38 @@ void addDelivery(FigureList& list, const BenchInputs& inputs)
     const double parseUs = ofKind(inputs.translation, kDeliveredKind).parseUs;
     for (const auto& plugin: inputs.plugin)
     {
-        const DeliveryFigures& raw = atCameras(inputs.rawRelay, plugin.cameras);
-        const DeliveryFigures& rawParse = atCameras(inputs.rawRelayParse, plugin.cameras);
+        const DeliveryAt at{plugin, atCameras(inputs.rawRelay, plugin.cameras),
+            atCameras(inputs.rawRelayParse, plugin.cameras),
+            atCameras(inputs.inProcessRelay, plugin.cameras),
+            atCameras(inputs.inProcessRelayParse, plugin.cameras)};
         const std::string key = "e2e.cameras_" + std::to_string(plugin.cameras) + ".";
         const std::string label =
             std::to_string(plugin.cameras) + (plugin.cameras == 1 ? " camera: " : " cameras: ");
-        const std::string at = " at " + std::to_string(long(plugin.latencyRate)) + " msgs/s";
 
-        list.add(key + "raw.loss_free_rate", label + "raw relay loss-free rate", "msgs/s",
-            raw.lossFreeRate);
+        list.add(key + "raw.loss_free_rate", label + "TCP raw relay loss-free rate", "msgs/s",
+            at.raw.lossFreeRate);
+        list.add(key + "inproc_parse.loss_free_rate",
+            label + "in-process relay with parse loss-free rate", "msgs/s",
+            at.inProcessParse.lossFreeRate);
         list.add(key + "plugin.loss_free_rate", label + "plugin loss-free rate", "msgs/s",
             plugin.lossFreeRate);
-        list.add(key + "rate_ratio", label + "plugin / raw relay rate", "x",
-            ratio(plugin.lossFreeRate, raw.lossFreeRate),
-            kRateTargetCameras.count(plugin.cameras) ? atLeast(kRateToRawMin) : std::nullopt);
-        list.add(key + "raw.p50_us", label + "raw relay p50" + at, "us", raw.latency.p50Us);
-        list.add(key + "raw_parse.p50_us", label + "raw relay, receiver parses, p50" + at, "us",
-            rawParse.latency.p50Us);
-        list.add(key + "plugin.p50_us", label + "plugin p50" + at + " (raw + 1.5 x parse)", "us",
-            plugin.latency.p50Us, atMost(raw.latency.p50Us + kLatencyParseAllowance * parseUs),
-            latencyNote(raw, rawParse, plugin, parseUs));
-        list.add(key + "plugin_beyond_parse_us", label + "plugin p50 - raw relay with parse p50",
-            "us", plugin.latency.p50Us - rawParse.latency.p50Us);
-        list.add(key + "raw.p99_us", label + "raw relay p99" + at, "us", raw.latency.p99Us);
-        list.add(key + "raw_parse.p99_us", label + "raw relay, receiver parses, p99" + at, "us",
-            rawParse.latency.p99Us);
-        list.add(key + "plugin.p99_us", label + "plugin p99" + at, "us", plugin.latency.p99Us);
-        list.add(key + "p99_ratio", label + "plugin / raw relay p99", "x",
-            ratio(plugin.latency.p99Us, raw.latency.p99Us),
-            kP99TargetCameras.count(plugin.cameras) ? atMost(kP99ToRawMax) : std::nullopt,
-            "p99.9: plugin " + formatNumber(plugin.latency.p999Us) + " us, raw relay "
-                + formatNumber(raw.latency.p999Us) + " us, raw relay with parse "
-                + formatNumber(rawParse.latency.p999Us) + " us");
+        list.add(key + "rate_to_raw", label + "plugin / TCP raw relay rate", "x",
+            ratio(plugin.lossFreeRate, at.raw.lossFreeRate));
+        list.add(key + "rate_to_inproc_parse", label + "plugin / in-process relay with parse rate",
+            "x", ratio(plugin.lossFreeRate, at.inProcessParse.lossFreeRate),
+            kRateTargetCameras.count(plugin.cameras) ? atLeast(kRateToInProcessParseMin)
+                : std::nullopt);
+
+        // Where the ratios below bound the p50, the plugin's own p50 has no target of its own.
+        const bool targeted = kLatencyTargetCameras.count(plugin.cameras) > 0;
+        addLatency(list, at, key, label, "p50", &RatePoint::p50Us,
+            targeted ? std::nullopt
+                : atMost(at.raw.latency.p50Us + kLatencyParseAllowance * parseUs),
+            latencyNote(at, parseUs));
+        list.add(key + "plugin_beyond_parse_us",
+            label + "plugin p50 - in-process relay with parse p50", "us",
+            plugin.latency.p50Us - at.inProcessParse.latency.p50Us);
+        addLatency(list, at, key, label, "p99", &RatePoint::p99Us, std::nullopt, tailNote(at));
     }
 }
 
@@ -168,29 +223,43 @@ void addCpu(FigureList& list, const BenchInputs& inputs)
     {
         if (plugin.topology != kCpuPlugin)
             continue;
-        const CpuFigures& raw = cpuOf(inputs.cpu, kCpuRawParse, plugin.cameras);
+        const CpuFigures& tcp = cpuOf(inputs.cpu, kCpuRawParse, plugin.cameras);
+        const CpuFigures& inProcess = cpuOf(inputs.cpu, kCpuInProcessParse, plugin.cameras);
         const std::string key = "cpu.cameras_" + std::to_string(plugin.cameras) + ".";
         const std::string label = std::to_string(plugin.cameras) + " cameras x "
             + formatNumber(plugin.ratePerCamera) + "/s: ";
-        list.add(key + "raw_parse.us_per_message", label + "raw relay, receiver parses", "us",
-            raw.medianUsPerMessage);
-        list.add(key + "plugin.us_per_message", label + "plugin", "us", plugin.medianUsPerMessage);
-        list.add(key + "ratio", label + "plugin / raw relay with parse", "x",
-            ratio(plugin.medianUsPerMessage, raw.medianUsPerMessage),
-            atMost(kCpuToParsingRelayMax),
-            "turns of the plugin: " + turnsText(plugin) + " us; of the raw relay with parse: "
-                + turnsText(raw) + " us");
-        list.add(key + "raw_parse.pct_of_core", label + "raw relay with parse, share of a core",
-            "%", raw.pctOfCore);
-        list.add(key + "plugin.pct_of_core", label + "plugin, share of a core", "%",
-            plugin.pctOfCore);
-        list.add(key + "raw_parse.wake_ups_per_message",
-            label + "raw relay with parse, threads woken per message", "", raw.wakeUpsPerMessage);
-        list.add(key + "plugin.wake_ups_per_message", label + "plugin, threads woken per message",
-            "", plugin.wakeUpsPerMessage);
-        list.add(key + "raw_parse.threads", label + "raw relay with parse, threads", "",
-            raw.threads);
-        list.add(key + "plugin.threads", label + "plugin, threads", "", plugin.threads);
+        const std::string turns = "turns of the plugin: " + turnsText(plugin)
+            + " us; of the TCP raw relay with parse: " + turnsText(tcp)
+            + " us; of the in-process relay with parse: " + turnsText(inProcess) + " us";
+        struct Path { const char* key; const char* name; const CpuFigures& figures; };
+        const Path paths[] = {{"raw_parse", "TCP raw relay with parse", tcp},
+            {"inproc_parse", "in-process relay with parse", inProcess},
+            {"plugin", "plugin", plugin}};
+        // Each figure of the three paths side by side.
+        const auto addOfPaths =
+            [&](const std::string& figure, const std::string& text, const std::string& unit,
+                auto value)
+            {
+                for (const Path& path: paths)
+                {
+                    list.add(key + path.key + "." + figure, label + path.name + text, unit,
+                        double(value(path.figures)));
+                }
+            };
+
+        addOfPaths("us_per_message", "", "us",
+            [](const CpuFigures& run) { return run.medianUsPerMessage; });
+        list.add(key + "ratio_to_raw_parse", label + "plugin / TCP raw relay with parse", "x",
+            ratio(plugin.medianUsPerMessage, tcp.medianUsPerMessage), atMost(kCpuToTcpParseMax),
+            turns);
+        list.add(key + "ratio_to_inproc_parse", label + "plugin / in-process relay with parse",
+            "x", ratio(plugin.medianUsPerMessage, inProcess.medianUsPerMessage),
+            atMost(kCpuToInProcessParseMax), turns);
+        addOfPaths("pct_of_core", ", share of a core", "%",
+            [](const CpuFigures& run) { return run.pctOfCore; });
+        addOfPaths("wake_ups_per_message", ", threads woken per message", "",
+            [](const CpuFigures& run) { return run.wakeUpsPerMessage; });
+        addOfPaths("threads", ", threads", "", [](const CpuFigures& run) { return run.threads; });
         list.add(key + "plugin.delivered_share", label + "plugin, delivered / sent", "x",
             ratio(double(plugin.delivered), double(plugin.sent)));
     }
@@ -205,10 +274,10 @@ void addIdle(FigureList& list, const json& idle)
         idle.at("baseline_cpu_pct").get<double>());
     list.add("idle.relay_up_cpu_pct", agents + ", relay up" + over, "% core",
         idle.at("idle_relay_up_pct").get<double>(), atMost(kIdleRelayUpPctMax));
-    list.add("idle.relay_absent_cpu_pct", agents + ", relay absent" + over, "% core",
+    list.add("idle.relay_absent_cpu_pct", agents + ", their engine released," + over, "% core",
         idle.at("idle_relay_absent_pct").get<double>(), atMost(kIdleRelayAbsentPctMax));
-    list.add("idle.reconnect_s", agents + " served again after the relay binds", "s",
-        idle.at("reconnect_after_relay_returns_s").get<double>(), atMost(kReconnectSMax));
+    list.add("idle.served_after_bind_s", agents + " of a new engine served after its relay binds",
+        "s", idle.at("served_after_relay_binds_s").get<double>(), atMost(kServedAfterBindSMax));
 }
 
 void addMemory(FigureList& list, const BenchInputs& inputs)
@@ -228,8 +297,7 @@ void addMemory(FigureList& list, const BenchInputs& inputs)
         "KiB", idle.at("rss_per_agent_kib").get<double>(), atMost(kRssPerAgentKibMax));
     list.add("memory.threads_per_agent", "threads per agent", "",
         idle.at("threads_per_agent").get<double>(), atMost(kThreadsPerAgentMax));
-    list.add("memory.descriptors_per_agent",
-        "file descriptors per agent, both ends of its connection", "",
+    list.add("memory.descriptors_per_agent", "file descriptors per agent", "",
         idle.at("descriptors_per_agent").get<double>(), atMost(kDescriptorsPerAgentMax));
     const json& flood = idle.at("flood_one_camera");
     list.add("memory.flood_peak_rss_kib",

@@ -9,7 +9,8 @@ namespace korvalith::bench {
 
 namespace {
 
-// One colour per camera count; the plugin drawn solid, the raw relay dashed in the same colour.
+// One colour per camera count; the plugin drawn solid, beside the two floors of its targets in
+// the same colour: the TCP raw relay dashed, the in-process relay whose receivers parse dotted.
 const char* const kColours[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e"};
 
 /** One point per offered rate, ascending; of repeated trials at one rate the last counts. */
@@ -60,21 +61,25 @@ std::string rateScript(const BenchInputs& inputs, const PlotFiles& files)
     for (std::size_t i = 0; i < inputs.plugin.size(); ++i)
     {
         const DeliveryFigures& plugin = inputs.plugin[i];
-        const DeliveryFigures& raw = atCameras(inputs.rawRelay, plugin.cameras);
         const std::string cameras = cameraText(plugin.cameras);
         const char* colour = kColours[i % std::size(kColours)];
         writeBlock(data, "plugin, " + cameras, plugin);
-        writeBlock(data, "raw relay, " + cameras, raw);
+        writeBlock(data, "TCP raw relay, " + cameras, atCameras(inputs.rawRelay, plugin.cameras));
+        writeBlock(data, "in-process relay with parse, " + cameras,
+            atCameras(inputs.inProcessRelayParse, plugin.cameras));
         plots << (index == 0 ? "plot " : ", \\\n     ")
             << "data index " << index << " using 1:2 with linespoints lw 2 pt 7 lc rgb '" << colour
             << "' title 'plugin, " << cameras << "', \\\n     "
             << "data index " << index + 1 << " using 1:2 with linespoints lw 2 dt 2 pt 6 lc rgb '"
-            << colour << "' title 'raw relay, " << cameras << "'";
-        index += 2;
+            << colour << "' title 'TCP raw relay, " << cameras << "', \\\n     "
+            << "data index " << index + 2 << " using 1:2 with linespoints lw 1 dt 3 pt 1 lc rgb '"
+            << colour << "' title 'in-process relay with parse, " << cameras << "'";
+        index += 3;
     }
     writeFile(files.data, data.str());
 
-    return plotHeader(files, "p50 latency against offered rate: plugin beside the raw ZeroMQ relay",
+    return plotHeader(files,
+               "p50 latency against offered rate: plugin beside the raw ZeroMQ relays",
                "offered rate (messages/s, all cameras together)",
                "p50 latency, publisher to handler (us)")
         + "set logscale xy\nset autoscale xfix\n" + plots.str() + "\n";
@@ -102,22 +107,22 @@ std::string distributionScript(const BenchInputs& inputs, const PlotFiles& files
         const char* colour = kColours[i % std::size(kColours)];
         rate = plugin.latencyRate;
         block("plugin, " + cameras, plugin.latency);
-        block("raw relay, " + cameras, atCameras(inputs.rawRelay, plugin.cameras).latency);
-        block("raw relay with parse, " + cameras,
-            atCameras(inputs.rawRelayParse, plugin.cameras).latency);
+        block("TCP raw relay, " + cameras, atCameras(inputs.rawRelay, plugin.cameras).latency);
+        block("in-process relay with parse, " + cameras,
+            atCameras(inputs.inProcessRelayParse, plugin.cameras).latency);
         plots << (index == 0 ? "plot " : ", \\\n     ")
             << "data index " << index << " using 0:2:xtic(1) with linespoints lw 2 pt 7 lc rgb '"
             << colour << "' title 'plugin, " << cameras << "', \\\n     "
             << "data index " << index + 1 << " using 0:2 with linespoints lw 2 dt 2 pt 6 lc rgb '"
-            << colour << "' title 'raw relay, " << cameras << "', \\\n     "
+            << colour << "' title 'TCP raw relay, " << cameras << "', \\\n     "
             << "data index " << index + 2 << " using 0:2 with linespoints lw 1 dt 3 pt 1 lc rgb '"
-            << colour << "' title 'raw relay with parse, " << cameras << "'";
+            << colour << "' title 'in-process relay with parse, " << cameras << "'";
         index += 3;
     }
     writeFile(files.data, data.str());
 
     return plotHeader(files, "latency distribution at " + std::to_string(long(rate))
-               + " messages/s: plugin beside the raw ZeroMQ relay",
+               + " messages/s: plugin beside the raw ZeroMQ relays",
                "percentile", "latency, publisher to handler (us)")
         + "unset logscale\nset logscale y\nset xrange [-0.2:3.2]\nset key outside right top\n"
         + plots.str() + "\n";
