@@ -28,7 +28,7 @@
 #include <tools/korvalith/common/log_losses.h>
 #include <tools/korvalith/common/other_cameras_in_log.h>
 #include <tools/korvalith/common/packet_json.h>
-#include <tools/korvalith/host/demo_printer.h>
+#include <tools/korvalith/host/packet_printer.h>
 #include <tools/korvalith/host/plugin_host.h>
 #include <tools/korvalith/host/plugin_options.h>
 #include <tools/korvalith/host/sample_replay.h>

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include <tools/korvalith/common/camera_id.h>
-#include <tools/korvalith/host/demo_printer.h>
+#include <tools/korvalith/host/packet_printer.h>
 
 namespace korvalith::tool {
 
@@ -80,11 +80,6 @@ void DemoSummary::packet(const json& packet)
         add(m_packetRows, std::string(kItemIndent) + (kind == "event" ? "event: " : "object: ")
             + m_names.nameOf(itemTypeId(item)), column);
     }
-}
-
-std::size_t DemoSummary::messagesSent() const
-{
-    return total(m_sent);
 }
 
 std::size_t DemoSummary::packetsReceived() const

@@ -26,7 +26,6 @@ public:
     // A packet as packetToJson() gives it.
     void packet(const nlohmann::json& packet);
 
-    std::size_t messagesSent() const;
     std::size_t packetsReceived() const;
 
     void print(std::ostream& out, const std::vector<Loss>& losses, const std::string& logPath) const;

@@ -8,7 +8,7 @@
 #include <translation/object_types.h>
 
 #include <tools/korvalith/common/packet_json.h>
-#include <tools/korvalith/host/demo_printer.h>
+#include <tools/korvalith/host/packet_printer.h>
 
 namespace korvalith::tool {
 

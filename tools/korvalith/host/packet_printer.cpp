@@ -1,4 +1,4 @@
-#include "demo_printer.h"
+#include "packet_printer.h"
 
 #include <cstdint>
 #include <ctime>
