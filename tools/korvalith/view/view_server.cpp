@@ -1,16 +1,13 @@
 #include "view_server.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
-
-#include <sys/socket.h>
 
 #include <httplib.h>
 
 #include "view_assets.h"
 #include "view_hub.h"
+#include "view_listen_socket.h"
 
 namespace korvalith::tool {
 
@@ -36,13 +33,6 @@ void setCommonHeaders(httplib::Response& response)
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("Cache-Control", "no-store");
-}
-
-// As httplib's own default, less SO_REUSEPORT, which would let a second process listen on the port.
-void reuseAddressOnly(socket_t socket)
-{
-    const int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
 // What one page's stream has written so far.
@@ -127,7 +117,7 @@ std::string ListenAddress::url() const
 ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t maxPages):
     m_hub(hub), m_address(address), m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_socket_options(reuseAddressOnly);
+    m_server->set_socket_options([](socket_t socket) { listenAlone(socket); });
     // httplib owns and deletes the queue it is given.
     m_server->new_task_queue = [maxPages] { return new httplib::ThreadPool(maxPages + kSpareThreads); };
 
@@ -161,16 +151,14 @@ ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t m
                 [this, stream](bool) { m_hub.leave(stream->queue); });
         });
 
-    errno = 0;
+    clearSocketFailure();
     const bool bound = m_address.port == 0
         ? (m_address.port = m_server->bind_to_any_port(m_address.host)) > 0
         : m_server->bind_to_port(m_address.host, m_address.port);
     if (!bound)
     {
-        const std::string reason = errno == EADDRINUSE
-            ? "another program listens there; choose another port with --listen ADDR:PORT"
-            : errno != 0 ? std::string(std::strerror(errno)) : "the address cannot be used";
-        throw std::runtime_error("cannot listen on " + address.host + ":" + std::to_string(address.port) + ": " + reason);
+        throw std::runtime_error(
+            "cannot listen on " + address.host + ":" + std::to_string(address.port) + ": " + listenFailure());
     }
 }
 
