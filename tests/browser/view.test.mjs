@@ -26,7 +26,10 @@ const manifestNames = () => {
 
 // Every server-sent event of the page's stream, read beside the browser.
 const readStream = async (url, messages, signal) => {
-  const response = await fetch(new URL('/events', url), {signal});
+  // The address that the tool printed carries the token in its query.
+  const events = new URL('/events', url);
+  events.search = new URL(url).search;
+  const response = await fetch(events, {signal});
   const decoder = new TextDecoder();
   let buffer = '';
   for await (const chunk of response.body) {

@@ -94,10 +94,25 @@ export class ViewTool {
 
   // Sends these messages to the engine's ingest port as an appliance does.
   send(messages, port = 9011) {
+    this.sendLines(messages.map((message) => JSON.stringify(message)), port);
+  }
+
+  // Sends each line as it stands, valid JSON or not.
+  sendLines(lines, port = 9011, extraArgs = []) {
     const file = join(this.workDir, `send-${Date.now()}-${Math.random()}.jsonl`);
-    writeFileSync(file, messages.map((message) => JSON.stringify(message)).join('\n') + '\n');
-    const result = spawnSync(tool(), ['send', '--to', `tcp://127.0.0.1:${port}`, file], {encoding: 'utf8'});
+    writeFileSync(file, lines.join('\n') + '\n');
+    const result = spawnSync(tool(), ['send', '--to', `tcp://127.0.0.1:${port}`, ...extraArgs, file],
+      {encoding: 'utf8', maxBuffer: 1 << 26});
     if (result.status !== 0) throw new Error(`korvalith send failed: ${result.stderr}`);
+  }
+
+  // As sendLines(), without blocking this process meanwhile: resolves once all are sent.
+  sendLinesMeanwhile(lines, extraArgs = [], port = 9011) {
+    const file = join(this.workDir, `send-${Date.now()}-${Math.random()}.jsonl`);
+    writeFileSync(file, lines.join('\n') + '\n');
+    const sender = spawn(tool(), ['send', '--to', `tcp://127.0.0.1:${port}`, ...extraArgs, file], {stdio: 'ignore'});
+    return new Promise((resolve, reject) => sender.on('exit', (code) =>
+      (code === 0 ? resolve() : reject(new Error(`korvalith send exited with ${code}`)))));
   }
 
   async stop() {

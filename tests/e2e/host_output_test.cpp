@@ -2,7 +2,9 @@
 // the host stays responsive, and what a stuck reader costs is counted; a reader that keeps up
 // loses nothing.
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <ostream>
@@ -151,6 +153,45 @@ TEST(HostOutput, aReaderThatFallsBehindByABurstAndKeepsUpThenGetsEveryPacketInOr
 
     EXPECT_EQ(host.quit(), 0) << host.process().errText();
     EXPECT_THAT(host.process().errText(), ::testing::Not(::testing::HasSubstr("dropped")));
+}
+
+// `korvalith host ... | head -1`: the reader takes one packet and goes. The host quits as on
+// `quit`, saying why, and releases the agents, the engine and the plugin, whose log closes as usual.
+TEST(HostOutput, aReaderThatGoesAwayEndsTheHostAsQuitDoes)
+{
+    const TempDirectory directory;
+    const auto workDirectory = directory.path() / "work";
+    std::filesystem::create_directories(workDirectory);
+    const int port = freeTcpPort();
+    const auto errors = directory.path() / "errors.txt";
+    const auto status = directory.path() / "status.txt";
+    const auto quoted = [](const std::filesystem::path& path) { return "'" + path.string() + "'"; };
+    ChildProcess pipeline({"/bin/bash", "-c",
+        quoted(kToolPath) + " host --plugin " + quoted(kPluginPath) + " --work-dir " + quoted(workDirectory)
+            + " --port " + std::to_string(port) + " --device '" + kCameraA + "' --set enableMetadata=true 2> "
+            + quoted(errors) + " | head -1; echo ${PIPESTATUS[0]} > " + quoted(status)});
+
+    // Sent until the host prints (the agent drops messages until its first video frame).
+    const auto deadline = Clock::now() + 20s;
+    while (!pipeline.wait(0s) && Clock::now() < deadline)
+        sendEvents(port, captions("p", 50), "100/s", directory.path());
+    ASSERT_THAT(pipeline.wait(10s), Optional(0));
+
+    const auto statusLines = readLines(status);
+    ASSERT_EQ(statusLines.size(), 1u);
+    EXPECT_EQ(statusLines.front(), "0") << "not killed by SIGPIPE (141), not failed";
+    const auto errorLines = readLines(errors);
+    EXPECT_THAT(errorLines, ::testing::Contains("korvalith host: quit: standard output was closed"));
+    ASSERT_FALSE(errorLines.empty());
+    EXPECT_EQ(errorLines.back(), "korvalith host: released the agents, the engine and the plugin");
+    const auto log = readLines(workDirectory / kLogFileName);
+    const auto has = [&log](const char* text)
+    {
+        return std::any_of(log.begin(), log.end(),
+            [text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("threadFuncZeromqProcess terminated!!"));
+    EXPECT_TRUE(has("threadFuncZeromqLoop terminated!!"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <tools/korvalith/common/exit_status.h>
+#include <tools/korvalith/host/broken_pipe.h>
 #include <tools/korvalith/host/host_session.h>
 #include <tools/korvalith/host/host_streams.h>
 
@@ -19,12 +20,13 @@ int runHost(const HostOptions& options, HostStreams& streams)
     HostSession session(options, streams.packetSink(), streams.reporter());
     if (!session.start())
         return kExitFailure;
-    session.run([&streams] { streams.reportDrops(); });
+    session.run([&streams] { streams.reportDrops(); }, [&streams] { return streams.outputClosed(); });
     return kExitSuccess;
 }
 
 int runHostReportingErrors(const HostOptions& options)
 {
+    ignoreBrokenPipes();
     HostStreams streams("korvalith host");
     const int status = runReportingErrors(
         [&options, &streams] { return runHost(options, streams); }, streams.reporter());

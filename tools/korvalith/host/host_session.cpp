@@ -146,7 +146,7 @@ bool HostSession::start()
 }
 
 // Ends on quit, a signal, or the end of --duration; the end of the input does not end it.
-void HostSession::run(const std::function<void()>& eachTurn)
+void HostSession::run(const std::function<void()>& eachTurn, const std::function<bool()>& outputClosed)
 {
     const StopSignal stopSignal;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -157,6 +157,11 @@ void HostSession::run(const std::function<void()>& eachTurn)
     {
         if (eachTurn)
             eachTurn();
+        if (outputClosed && outputClosed())
+        {
+            m_report("quit: standard output was closed");
+            return;
+        }
         if (stopSignal.requested())
         {
             m_report("stopping on a signal");

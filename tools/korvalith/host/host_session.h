@@ -59,7 +59,9 @@ public:
     bool start();
 
     // eachTurn, when given, runs on this thread at least every tenth of a second meanwhile.
-    void run(const std::function<void()>& eachTurn = {});
+    // outputClosed, when given, is asked as often: once true, the host quits as on `quit`, for a
+    // reader of its output that went away.
+    void run(const std::function<void()>& eachTurn = {}, const std::function<bool()>& outputClosed = {});
 
     PluginHost& host() { return m_host; }
 

@@ -37,6 +37,9 @@ public:
     // for the host's own loop (not thread-safe).
     void reportDrops();
 
+    // True once the reader of standard output has gone: the host quits, as on `quit`.
+    bool outputClosed() const { return m_packets.broken(); }
+
     // Writes out the packets that the reader still takes, and says how many were dropped in all.
     // Packets handed over afterwards are dropped.
     void finish();

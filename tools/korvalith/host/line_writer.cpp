@@ -90,6 +90,12 @@ std::uint64_t LineWriter::dropped() const
     return m_dropped;
 }
 
+bool LineWriter::broken() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_broken;
+}
+
 void LineWriter::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

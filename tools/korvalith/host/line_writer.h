@@ -49,6 +49,9 @@ public:
     // Lines dropped so far; after close(), all of them.
     std::uint64_t dropped() const;
 
+    // True once the reader has gone (the stream broke): every line from then on is dropped.
+    bool broken() const;
+
     static constexpr auto kCloseStallLimit = std::chrono::milliseconds(250);
 
 private:

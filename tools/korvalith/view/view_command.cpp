@@ -19,6 +19,7 @@
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/exit_status.h>
+#include <tools/korvalith/host/broken_pipe.h>
 #include <tools/korvalith/host/host_session.h>
 #include <tools/korvalith/host/sample_replay.h>
 #include <tools/korvalith/host/type_names.h>
@@ -47,6 +48,7 @@ struct ViewOptions
     HostOptions host;
     std::string listen = kDefaultListen;
     std::string samplesDirectory; //< empty: no replay
+    bool noToken = false;
 };
 
 const CommandReport report("view");
@@ -131,6 +133,7 @@ void replaySamples(const std::atomic<bool>& stop, const std::vector<JsonLine>& m
 
 int runView(const ViewOptions& options)
 {
+    ignoreBrokenPipes();
     const HostOptions hostOptions = hostOptionsOf(options);
     const auto listen = ListenAddress::parse(options.listen);
     std::vector<JsonLine> samples;
@@ -139,7 +142,7 @@ int runView(const ViewOptions& options)
 
     ViewHub hub(ViewState({}, nlohmann::json::object(), {}), kQueuePerPage, kMaxPages);
     // Bound first, so that a port in use is said before the plugin is loaded.
-    ViewServer server(listen, hub, kMaxPages);
+    ViewServer server(listen, hub, kMaxPages, options.noToken ? std::string() : RequestGate::newToken());
     HostSession session(hostOptions,
         [&hub](const std::string& deviceId, const auto& packet) { hub.packet(deviceId, packet); }, report);
     // The host has entered the work directory, where the plugin writes its log.
@@ -149,7 +152,7 @@ int runView(const ViewOptions& options)
     hub.describeHost(typeNamesOf(session.host()), session.host().deviceIds());
 
     server.serve();
-    report("the page is at " + server.address().url());
+    report("the page is at " + server.pageUrl());
     const Worker logFollower([&hub, &logPath](const std::atomic<bool>& stop) { followLog(stop, hub, logPath.string()); });
     std::optional<Worker> replayer;
     if (!samples.empty())
@@ -160,6 +163,11 @@ int runView(const ViewOptions& options)
     }
     session.run();
     return kExitSuccess;
+}
+
+bool isLoopback(const std::string& host)
+{
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
 CLI::Validator listenCheck()
@@ -191,13 +199,17 @@ void addViewCommand(CLI::App& app)
     command->footer(std::string(kHostCommandsHelp) +
         "The page's address is printed on standard error once the server listens. The page shows what\n"
         "the cameras' traffic holds, personal data among it (names, plates, attributes of faces):\n"
-        "it listens on 127.0.0.1 unless --listen names another address.\n"
+        "it listens on 127.0.0.1 unless --listen names another address, and answers only requests\n"
+        "that carry this run's token (in the printed address, then in a cookie) and name the page's\n"
+        "address in their Host; GET and HEAD only, without a body, each within a few KiB.\n"
         "Exit status: 0; 1 when the plugin, the engine or the address fails; 2 bad arguments.\n");
     addHostOptions(*command, options->host);
     command->add_option("--listen", options->listen, "Serve the page at this address; port 0 picks a free one")
         ->type_name("ADDR:PORT")
         ->check(listenCheck())
         ->capture_default_str();
+    command->add_flag("--no-token", options->noToken,
+        "Serve the page without the token, to scripts as well: only with a loopback --listen address");
     command->add_option("--samples", options->samplesDirectory,
             "Replay the *.jsonl files of this directory (in name order) into the ingest port once the "
             "engine listens; without --device and --set, the agents are the samples' two cameras, "
@@ -208,6 +220,8 @@ void addViewCommand(CLI::App& app)
         [options, command]
         {
             finishHostOptions(*command, options->host);
+            if (options->noToken && !isLoopback(ListenAddress::parse(options->listen).host))
+                throw CLI::ValidationError("--no-token", "only with a loopback --listen address (127.0.0.1, [::1], localhost)");
             finishCommand(runReportingErrors([&options] { return runView(*options); }, report));
         });
 }

@@ -1,12 +1,18 @@
 #include "view_engine_state.h"
 
-#include <string_view>
+#include <algorithm>
+#include <optional>
 
 namespace korvalith::tool {
 
 namespace {
 
-// The relay's lines: "<prefix>threadFuncZeromqLoop<label><value>".
+// The engine's print prefix: "[engine", then, once the server has named the engine, at most ten
+// characters of "_" and its id, then "..}] ".
+constexpr std::string_view kPrefixStart = "[engine";
+constexpr std::string_view kPrefixEnd = "..}] ";
+constexpr std::size_t kMaxIdPart = 10;
+// The relay's lines, right after the prefix: "threadFuncZeromqLoop<label><value>".
 constexpr std::string_view kRelayFunction = "threadFuncZeromqLoop";
 constexpr std::string_view kStartLabel = " start!!";
 constexpr std::string_view kTerminatedLabel = " terminated!!";
@@ -14,65 +20,104 @@ constexpr std::string_view kBindLabel = " bind ";
 constexpr std::string_view kBindErrorLabel = " bind error ";
 // After the endpoint of a failed binding: ": " and the library's error text.
 constexpr std::string_view kReasonSeparator = ": ";
+// What the relay binds: "tcp://" and an address, without blanks.
+constexpr std::string_view kEndpointStart = "tcp://";
 
-bool startsWith(std::string_view text, std::string_view start)
+bool consume(std::string_view& text, std::string_view start)
 {
-    return text.substr(0, start.size()) == start;
+    if (text.substr(0, start.size()) != start)
+        return false;
+    text.remove_prefix(start.size());
+    return true;
+}
+
+// The line after the engine's prefix and the relay's name; nothing when it is not the relay's.
+std::optional<std::string_view> relayPart(std::string_view line)
+{
+    if (!consume(line, kPrefixStart))
+        return std::nullopt;
+    const auto end = line.find(kPrefixEnd);
+    if (end == std::string_view::npos || end > kMaxIdPart || (end > 0 && line.front() != '_'))
+        return std::nullopt;
+    if (line.substr(0, end).find_first_of("[] ") != std::string_view::npos)
+        return std::nullopt;
+    line.remove_prefix(end + kPrefixEnd.size());
+    if (!consume(line, kRelayFunction))
+        return std::nullopt;
+    return line;
+}
+
+bool isEndpoint(std::string_view text)
+{
+    return text.size() > kEndpointStart.size() && text.substr(0, kEndpointStart.size()) == kEndpointStart
+        && text.find(' ') == std::string_view::npos;
 }
 
 } // namespace
 
 bool EngineState::line(const std::string& logLine)
 {
-    const auto function = logLine.find(kRelayFunction);
-    if (function == std::string::npos)
+    auto rest = relayPart(logLine);
+    if (!rest)
         return false;
-    const std::string_view rest = std::string_view(logLine).substr(function + kRelayFunction.size());
-    if (startsWith(rest, kStartLabel))
+    if (*rest == kStartLabel)
     {
         m_phase = "starting";
         m_endpoints.clear();
+        m_endpointsLeftOut = 0;
         return true;
     }
-    if (startsWith(rest, kTerminatedLabel))
+    if (*rest == kTerminatedLabel)
     {
         m_phase = "stopped";
         return true;
     }
-    if (startsWith(rest, kBindErrorLabel))
+    if (consume(*rest, kBindErrorLabel))
     {
-        const std::string_view failure = rest.substr(kBindErrorLabel.size());
-        const auto separator = failure.find(kReasonSeparator);
-        Endpoint& endpoint = m_endpoints[std::string(failure.substr(0, separator))];
-        endpoint.listening = false;
-        endpoint.reason = separator == std::string_view::npos
-            ? std::string() : std::string(failure.substr(separator + kReasonSeparator.size()));
-        m_phase = "running";
+        const auto separator = rest->find(kReasonSeparator);
+        const auto name = rest->substr(0, separator);
+        if (separator == std::string_view::npos || !isEndpoint(name))
+            return false;
+        set(name, false, rest->substr(separator + kReasonSeparator.size()));
         return true;
     }
-    if (startsWith(rest, kBindLabel))
+    if (consume(*rest, kBindLabel))
     {
-        Endpoint& endpoint = m_endpoints[std::string(rest.substr(kBindLabel.size()))];
-        endpoint.listening = true;
-        endpoint.reason.clear();
-        m_phase = "running";
+        if (!isEndpoint(*rest))
+            return false;
+        set(*rest, true, {});
         return true;
     }
     return false;
 }
 
+void EngineState::set(std::string_view name, bool listening, std::string_view reason)
+{
+    const auto found = std::find_if(m_endpoints.begin(), m_endpoints.end(),
+        [name](const Endpoint& endpoint) { return endpoint.name == name; });
+    if (found != m_endpoints.end())
+        m_endpoints.erase(found);
+    m_endpoints.push_back({std::string(name), listening, std::string(reason)});
+    if (m_endpoints.size() > kMaxEndpoints)
+    {
+        m_endpoints.pop_front();
+        ++m_endpointsLeftOut;
+    }
+    m_phase = "running";
+}
+
 nlohmann::json EngineState::toJson() const
 {
     nlohmann::json endpoints = nlohmann::json::array();
-    for (const auto& [name, endpoint]: m_endpoints)
+    for (const auto& endpoint: m_endpoints)
     {
         endpoints.push_back({
-            {"endpoint", name},
+            {"endpoint", endpoint.name},
             {"state", endpoint.listening ? "listening" : "retrying"},
             {"reason", endpoint.reason},
         });
     }
-    return {{"phase", m_phase}, {"endpoints", endpoints}};
+    return {{"phase", m_phase}, {"endpoints", endpoints}, {"endpointsLeftOut", m_endpointsLeftOut}};
 }
 
 } // namespace korvalith::tool

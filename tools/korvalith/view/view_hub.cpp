@@ -5,6 +5,8 @@
 #include <tools/korvalith/common/packet_json.h>
 #include <tools/korvalith/host/video_frame_clock.h>
 
+#include "view_text_cut.h"
+
 namespace korvalith::tool {
 
 using nlohmann::json;
@@ -55,14 +57,15 @@ void ViewHub::describeHost(json typeNames, const std::vector<std::string>& camer
 void ViewHub::packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
 {
     const std::string handlerTime = wallClockMs();
-    const json line = packetToJson(deviceId, &packet);
-    const std::string data = dump(line);
+    json line = packetToJson(deviceId, &packet);
+    cutLongTexts(line, kMaxShownTextBytes);
+    auto data = std::make_shared<const std::string>(dump(line));
     const auto now = Clock::now();
     const std::lock_guard<std::mutex> lock(m_mutex);
     const auto sequence = ++m_sequence;
-    m_state.packet(line, sequence, now);
     m_pages.broadcast(std::make_shared<const std::string>(
-        event("packet", data, std::to_string(sequence) + ":" + handlerTime)));
+        event("packet", *data, std::to_string(sequence) + ":" + handlerTime)));
+    m_state.packet(line, std::move(data), sequence, now);
 }
 
 void ViewHub::logLines(const std::vector<std::string>& lines)
@@ -90,12 +93,17 @@ void ViewHub::tick()
 
 std::optional<ViewHub::Page> ViewHub::join()
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    auto queue = m_pages.join();
-    if (!queue)
-        return std::nullopt;
-    return Page{std::move(queue),
-        std::make_shared<const std::string>(event("state", dump(m_state.snapshot(Clock::now()))))};
+    std::shared_ptr<PageQueue> queue;
+    std::optional<ViewState::Snapshot> snapshot;
+    {
+        // Only shared texts and small values are taken here; the handler waits for no more.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        queue = m_pages.join();
+        if (!queue)
+            return std::nullopt;
+        snapshot = m_state.snapshot(Clock::now());
+    }
+    return Page{std::move(queue), std::make_shared<const std::string>(event("state", snapshot->text()))};
 }
 
 void ViewHub::leave(const std::shared_ptr<PageQueue>& queue)

@@ -25,8 +25,9 @@ namespace korvalith::tool {
 //   event: loss     one loss of the plugin's log
 //   event: engine   the engine's state
 //   event: figures  the figures per camera, once a second
-// The plugin's handler only converts its packet, updates the state and queues the message for
-// every page; no page's slowness reaches it (see PageQueues).
+// The plugin's handler only converts its packet (long texts cut), updates the state and queues the
+// message for every page; no page's slowness reaches it (see PageQueues), and a page that joins
+// takes the state's shared texts under the lock and makes its `state` message outside it.
 class ViewHub
 {
 public:

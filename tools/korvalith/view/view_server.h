@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 
-namespace httplib { class Server; }
+#include "view_connection_limit.h"
+#include "view_request_gate.h"
+#include "view_request_head.h"
+#include "view_socket.h"
 
 namespace korvalith::tool {
 
@@ -22,14 +26,20 @@ struct ListenAddress
 };
 
 // The web server of `korvalith view`: the page's files at /, /view.js and /view.css, and the hub's
-// server-sent events at /events, each open page on a thread of its own. Listens once constructed,
-// and answers once serve() is called (until then connections wait in the socket's backlog); a port that another process holds is refused (SO_REUSEADDR only, so that a restart binds at
-// once while the sockets of the last run linger, but no second listener).
+// server-sent events at /events, each open page on a thread of its own.
+//
+// Bounded everywhere a client could make it grow or wait (see ConnectionReader, RequestHead,
+// RequestGate): one request per connection, a GET or HEAD without a body; its head within a few
+// KiB and two seconds; at most ConnectionLimit's connections; every answer, refusals and 404s
+// too, with the same security headers. Listens once constructed, and answers once serve() is
+// called (until then connections wait in the socket's backlog); a port that another process holds
+// is refused (view_socket::listenAlone()).
 class ViewServer
 {
 public:
+    // token: what RequestGate asks for; empty for none (--no-token).
     // Throws std::runtime_error naming the address and the reason when it cannot listen there.
-    ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t maxPages);
+    ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t maxPages, std::string token);
     void serve();
     // Ends every page's stream, stops listening and joins the threads.
     ~ViewServer();
@@ -39,12 +49,24 @@ public:
 
     // With the port that was bound.
     const ListenAddress& address() const { return m_address; }
+    // The address to open: with the token in its query, when there is one.
+    std::string pageUrl() const;
 
 private:
+    class Http;
+
+    void answer(socket_t socket, RequestHead head);
+
     ViewHub& m_hub;
     ListenAddress m_address;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    const std::string m_token;
+    std::unique_ptr<RequestGate> m_gate;
+    std::unique_ptr<Http> m_http;
+    ConnectionLimit m_connections;
+    const std::size_t m_threads;
+    std::unique_ptr<httplib::TaskQueue> m_workers; //< once serving
+    std::atomic<bool> m_stop{false};
+    std::thread m_reader;
 };
 
 } // namespace korvalith::tool

@@ -1,10 +1,13 @@
 #include "view_state.h"
 
+#include "view_text_cut.h"
+
 #include <algorithm>
 #include <utility>
 
 #include <translation/object_types.h>
 
+#include <tools/korvalith/common/packet_json.h>
 #include <tools/korvalith/host/demo_printer.h>
 
 namespace korvalith::tool {
@@ -67,7 +70,7 @@ void ViewState::countTrack(Camera& camera, const std::string& trackId)
     }
 }
 
-void ViewState::packet(const json& packet, std::uint64_t sequence, Clock::time_point at)
+void ViewState::packet(const json& packet, PacketText text, std::uint64_t sequence, Clock::time_point at)
 {
     Camera& camera = cameraOf(packet.value("device", std::string()));
     const std::string kind = packet.value("packet", std::string());
@@ -97,21 +100,82 @@ void ViewState::packet(const json& packet, std::uint64_t sequence, Clock::time_p
 
     if (kind == "event" || counter)
     {
-        camera.recent.emplace_back(sequence, packet);
+        keep(camera, {sequence, std::move(text), kind == "event"}, false);
         // A counter packet stays only as long as some event packet after it does.
         std::size_t events = 0;
         for (const auto& entry: camera.recent)
-            events += entry.second.value("packet", std::string()) == "event";
+            events += entry.event;
         while (events > m_limits.eventPacketsPerCamera)
         {
-            events -= camera.recent.front().second.value("packet", std::string()) == "event";
-            camera.recent.pop_front();
+            events -= camera.recent.front().event;
+            dropOldest(camera);
         }
     }
     else if (kind == "object")
+        keep(camera, {sequence, std::move(text), false}, true);
+    keepWithinBudget(camera);
+}
+
+void ViewState::keep(Camera& camera, Kept kept, bool latestObjects)
+{
+    const std::size_t size = kept.text ? kept.text->size() : 0;
+    if (latestObjects && camera.latestObjects.text)
     {
-        camera.latestObjectsSequence = sequence;
-        camera.latestObjects = packet;
+        camera.bytes -= camera.latestObjects.text->size();
+        m_bytes -= camera.latestObjects.text->size();
+        camera.latestObjects = {};
+    }
+    if (!kept.text || size > m_limits.bytesPerCamera)
+    {
+        ++m_packetsLeftOut;
+        return;
+    }
+    camera.bytes += size;
+    m_bytes += size;
+    if (latestObjects)
+        camera.latestObjects = std::move(kept);
+    else
+        camera.recent.push_back(std::move(kept));
+}
+
+void ViewState::dropOldest(Camera& camera)
+{
+    if (!camera.recent.empty())
+    {
+        camera.bytes -= camera.recent.front().text->size();
+        m_bytes -= camera.recent.front().text->size();
+        camera.recent.pop_front();
+    }
+    else if (camera.latestObjects.text)
+    {
+        camera.bytes -= camera.latestObjects.text->size();
+        m_bytes -= camera.latestObjects.text->size();
+        camera.latestObjects = {};
+    }
+}
+
+void ViewState::keepWithinBudget(Camera& camera)
+{
+    while (camera.bytes > m_limits.bytesPerCamera)
+        dropOldest(camera);
+    // Beyond the budget of all: the oldest packet of any camera goes first.
+    while (m_bytes > m_limits.bytes)
+    {
+        Camera* oldest = nullptr;
+        std::uint64_t oldestSequence = 0;
+        for (auto& [id, candidate]: m_cameras)
+        {
+            const Kept* first = !candidate.recent.empty() ? &candidate.recent.front()
+                : candidate.latestObjects.text ? &candidate.latestObjects : nullptr;
+            if (first && (!oldest || first->sequence < oldestSequence))
+            {
+                oldest = &candidate;
+                oldestSequence = first->sequence;
+            }
+        }
+        if (!oldest)
+            break;
+        dropOldest(*oldest);
     }
 }
 
@@ -124,6 +188,7 @@ json ViewState::loss(const Loss& loss)
         {"lost", loss.lost()},
         {"linesLeftOut", loss.linesLeftOut},
     };
+    cutLongTexts(shown, kMaxShownTextBytes);
     m_lossesTotal += loss.count();
     for (auto& [id, camera]: m_cameras)
     {
@@ -161,35 +226,50 @@ json ViewState::figures(Clock::time_point now) const
     return {{"cameras", cameras}, {"lossesTotal", m_lossesTotal}};
 }
 
-json ViewState::snapshot(Clock::time_point now) const
+ViewState::Snapshot ViewState::snapshot(Clock::time_point now) const
 {
+    Snapshot snapshot;
     json cameras = json::array();
-    std::vector<std::pair<std::uint64_t, const json*>> packets;
     for (const auto& id: m_order)
     {
         const Camera& camera = m_cameras.at(id);
         cameras.push_back({{"id", id}, {"label", camera.label}});
-        for (const auto& [sequence, packet]: camera.recent)
-            packets.emplace_back(sequence, &packet);
-        if (!camera.latestObjects.is_null())
-            packets.emplace_back(camera.latestObjectsSequence, &camera.latestObjects);
+        for (const auto& kept: camera.recent)
+            snapshot.packets.emplace_back(kept.sequence, kept.text);
+        if (camera.latestObjects.text)
+            snapshot.packets.emplace_back(camera.latestObjects.sequence, camera.latestObjects.text);
     }
-    std::sort(packets.begin(), packets.end(),
+    std::sort(snapshot.packets.begin(), snapshot.packets.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });
-    json ordered = json::array();
-    for (const auto& [sequence, packet]: packets)
-        ordered.push_back({{"seq", sequence}, {"packet", *packet}});
-
-    return {
+    snapshot.rest = {
         {"typeNames", m_typeNames},
         {"counterTypeId", kCounterTypeId},
         {"cameras", cameras},
-        {"packets", ordered},
         {"figures", figures(now)},
         {"losses", json(m_losses)},
         {"lossesTotal", m_lossesTotal},
         {"engine", m_engine.toJson()},
+        {"packetsLeftOut", m_packetsLeftOut},
     };
+    return snapshot;
+}
+
+std::string ViewState::Snapshot::text() const
+{
+    std::string text = jsonLine(rest);
+    text.pop_back(); // the closing brace
+    text += rest.empty() ? "\"packets\":[" : ",\"packets\":[";
+    bool first = true;
+    for (const auto& [sequence, packet]: packets)
+    {
+        text += first ? "{\"seq\":" : ",{\"seq\":";
+        first = false;
+        text += std::to_string(sequence);
+        text += ",\"packet\":";
+        text += *packet;
+        text += '}';
+    }
+    return text + "]}";
 }
 
 } // namespace korvalith::tool

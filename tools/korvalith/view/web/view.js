@@ -111,6 +111,10 @@
       item.textContent = text;
       return item;
     }));
+    const leftOut = Number(engine.endpointsLeftOut ?? 0);
+    if (leftOut > 0) {
+      byId('engine-endpoints').append(element('li', 'endpoint note', `and ${leftOut} seen before, no longer shown`));
+    }
   };
 
   const showLoss = (loss) => {
