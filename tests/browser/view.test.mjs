@@ -281,5 +281,19 @@ describe('korvalith view options', () => {
     assert.match(view.stderr.text, /'127\.0\.0\.1' is not ADDR:PORT/);
     await view.stop();
   });
+
+  it('serves without a token only on loopback with --no-token', async () => {
+    const everywhere = new ViewTool(['--listen', '0.0.0.0:0', '--no-token']);
+    assert.equal(await everywhere.exited, 2);
+    assert.match(everywhere.stderr.text, /--no-token: only with a loopback --listen address/);
+    await everywhere.stop();
+
+    const view = new ViewTool(['--listen', '127.0.0.1:0', '--no-token']);
+    const url = await view.url();
+    assert.doesNotMatch(url, /token=/);
+    assert.equal((await fetch(url)).status, 200);
+    assert.equal((await fetch(new URL('/events', url), {headers: {Origin: 'http://evil.example'}})).status, 403);
+    assert.equal(await view.stop(), 0);
+  });
 });
 

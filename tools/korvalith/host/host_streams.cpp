@@ -50,7 +50,7 @@ void HostStreams::finish()
 {
     m_packets.close();
     // A reader that went away took what it wanted; the rest is no loss worth a line.
-    if (const auto dropped = m_packets.dropped(); dropped > 0 && !m_packets.broken())
+    if (const auto dropped = m_packets.dropped(); dropped > 0 && !m_packets.readerGone())
     {
         report("dropped " + std::to_string(dropped) + " packet(s) in all: standard output was not read "
             "(the queue holds " + std::to_string(kPacketQueue.lines) + " packets)");

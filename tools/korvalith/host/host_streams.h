@@ -38,7 +38,7 @@ public:
     void reportDrops();
 
     // True once the reader of standard output has gone: the host quits, as on `quit`.
-    bool outputClosed() const { return m_packets.broken(); }
+    bool outputClosed() const { return m_packets.readerGone(); }
 
     // Writes out the packets that the reader still takes, and says how many were dropped in all.
     // Packets handed over afterwards are dropped.

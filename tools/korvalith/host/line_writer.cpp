@@ -90,10 +90,10 @@ std::uint64_t LineWriter::dropped() const
     return m_dropped;
 }
 
-bool LineWriter::broken() const
+bool LineWriter::readerGone() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_broken;
+    return m_readerGone;
 }
 
 void LineWriter::run()
@@ -128,7 +128,11 @@ bool LineWriter::writeLine(const std::string& line)
     {
         const auto written = m_output.writeSome(rest, kWriteWait);
         if (!written)
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_readerGone = true;
             return false;
+        }
         if (*written > 0)
         {
             rest.remove_prefix(*written);

@@ -49,8 +49,9 @@ public:
     // Lines dropped so far; after close(), all of them.
     std::uint64_t dropped() const;
 
-    // True once the reader has gone (the stream broke): every line from then on is dropped.
-    bool broken() const;
+    // True once the reader has gone (the stream broke, not a stall while closing): every line from
+    // then on is dropped.
+    bool readerGone() const;
 
     static constexpr auto kCloseStallLimit = std::chrono::milliseconds(250);
 
@@ -69,7 +70,8 @@ private:
     std::size_t m_queuedBytes = 0;
     std::uint64_t m_dropped = 0;
     bool m_closing = false;
-    bool m_broken = false;
+    bool m_broken = false; //< no more writing: the reader has gone, or stalled while closing
+    bool m_readerGone = false;
     std::thread m_thread; //< last, so that it starts once the members above exist
 };
 

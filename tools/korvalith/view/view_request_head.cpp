@@ -49,10 +49,12 @@ RequestHead::Status RequestHead::check()
         if (m_scanned - (m_lineEnd + kLineEnd.size()) > m_limits.headerBytes)
             return Status::headersTooLarge;
     }
+    // The last byte may be the "\r" of a line end that is still to come.
+    const std::size_t partial = m_text.size() - (m_text.empty() || m_text.back() != '\r' ? 0 : 1);
     if (m_lineEnd == std::string::npos)
-        return m_text.size() > m_limits.requestLineBytes ? Status::lineTooLong : Status::incomplete;
-    return m_text.size() - (m_lineEnd + kLineEnd.size()) > m_limits.headerBytes ? Status::headersTooLarge
-                                                                                 : Status::incomplete;
+        return partial > m_limits.requestLineBytes ? Status::lineTooLong : Status::incomplete;
+    return partial - (m_lineEnd + kLineEnd.size()) > m_limits.headerBytes ? Status::headersTooLarge
+                                                                          : Status::incomplete;
 }
 
 int RequestHead::httpStatus(Status status)

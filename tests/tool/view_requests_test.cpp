@@ -1,0 +1,132 @@
+// The bounds and checks that the page's server applies to a request before anything answers it.
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include <tools/korvalith/view/view_request_gate.h>
+#include <tools/korvalith/view/view_request_head.h>
+
+namespace korvalith::tool {
+namespace {
+
+using Status = RequestHead::Status;
+
+RequestHead::Limits smallLimits()
+{
+    return {/*requestLineBytes*/ 32, /*headerBytes*/ 64, /*headerLines*/ 3};
+}
+
+TEST(ViewRequestHead, EndsAtTheBlankLineAndRefusesWhatBreaksABound)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Status expected;
+    };
+    const std::vector<Case> cases = {
+        {"a head", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", Status::complete},
+        {"a head and a body", "GET / HTTP/1.1\r\nHost: a\r\n\r\nbody", Status::complete},
+        {"no blank line yet", "GET / HTTP/1.1\r\nHost: a\r\n", Status::incomplete},
+        {"a request line at the bound", "GET /" + std::string(18, 'a') + " HTTP/1.1\r\n\r\n", Status::complete},
+        {"a request line beyond it", "GET /" + std::string(19, 'a') + " HTTP/1.1\r\n\r\n", Status::lineTooLong},
+        {"a request line without end", std::string(100, 'a'), Status::lineTooLong},
+        {"too many header lines", "GET / HTTP/1.1\r\na: 1\r\nb: 2\r\nc: 3\r\nd: 4\r\n\r\n", Status::headersTooLarge},
+        {"too many header bytes", "GET / HTTP/1.1\r\na: " + std::string(70, 'x') + "\r\n\r\n", Status::headersTooLarge},
+        {"a header line without end", "GET / HTTP/1.1\r\na: " + std::string(70, 'x'), Status::headersTooLarge},
+    };
+    for (const auto& item: cases)
+    {
+        RequestHead whole(smallLimits());
+        EXPECT_EQ(whole.add(item.bytes), item.expected) << item.what;
+        // Byte by byte, as a slow client sends it: the same outcome.
+        RequestHead trickled(smallLimits());
+        for (const char byte: item.bytes)
+            trickled.add(std::string_view(&byte, 1));
+        EXPECT_EQ(trickled.status(), item.expected) << item.what << ", byte by byte";
+    }
+    RequestHead head(smallLimits());
+    head.add("GET / HTTP/1.1\r\nHost: a\r\n\r\nbody");
+    EXPECT_EQ(head.text(), "GET / HTTP/1.1\r\nHost: a\r\n\r\n") << "the body is not taken";
+}
+
+TEST(ViewRequestHead, KeepsNoMoreThanItsBoundsOfAFlood)
+{
+    RequestHead head({});
+    const std::string megabyte(1 << 20, 'x');
+    head.add("GET / HTTP/1.1\r\n");
+    for (int i = 0; i < 8; ++i)
+        head.add(megabyte);
+    EXPECT_EQ(head.status(), Status::headersTooLarge);
+    EXPECT_LE(head.text().size(), RequestHead::Limits{}.requestLineBytes + RequestHead::Limits{}.headerBytes + 8);
+    EXPECT_EQ(RequestHead::httpStatus(Status::headersTooLarge), 431);
+    EXPECT_EQ(RequestHead::httpStatus(Status::lineTooLong), 414);
+}
+
+TEST(ViewRequestGate, AnswersOnlyItsOwnAddressWithTheToken)
+{
+    const std::string token(64, 'a');
+    const RequestGate gate("127.0.0.1", 8090, token);
+    const std::string cookie = "korvalith_view_8090=" + token;
+    const std::string cookies = "a=b; " + cookie;
+    const std::string otherPortsCookie = "korvalith_view_8091=" + token;
+    const std::string wrongToken(64, 'b');
+    const std::string tokenStart = token.substr(0, 10);
+    struct Case
+    {
+        const char* what;
+        RequestGate::Request request;
+        int status;
+        bool setCookie;
+    };
+    const std::vector<Case> cases = {
+        {"the token in the query", {"GET", "127.0.0.1:8090", "", token, "", false}, 0, true},
+        {"the cookie", {"GET", "127.0.0.1:8090", "", "", cookies, false}, 0, false},
+        {"HEAD", {"HEAD", "127.0.0.1:8090", "", token, "", false}, 0, true},
+        {"localhost", {"GET", "LOCALHOST:8090", "", token, "", false}, 0, true},
+        {"[::1]", {"GET", "[::1]:8090", "", token, "", false}, 0, true},
+        {"its own origin", {"GET", "127.0.0.1:8090", "http://127.0.0.1:8090", token, "", false}, 0, true},
+        {"POST", {"POST", "127.0.0.1:8090", "", token, "", false}, 405, false},
+        {"a body", {"GET", "127.0.0.1:8090", "", token, "", true}, 413, false},
+        {"a rebound name", {"GET", "evil.example:8090", "", token, "", false}, 403, false},
+        {"another port", {"GET", "127.0.0.1:8091", "", token, "", false}, 403, false},
+        {"no Host", {"GET", "", "", token, "", false}, 403, false},
+        {"another origin", {"GET", "127.0.0.1:8090", "http://evil.example", token, "", false}, 403, false},
+        {"no token", {"GET", "127.0.0.1:8090", "", "", "", false}, 403, false},
+        {"a wrong token", {"GET", "127.0.0.1:8090", "", wrongToken, "", false}, 403, false},
+        {"a token's start", {"GET", "127.0.0.1:8090", "", tokenStart, "", false}, 403, false},
+        {"another port's cookie", {"GET", "127.0.0.1:8090", "", "", otherPortsCookie, false}, 403, false},
+    };
+    for (const auto& item: cases)
+    {
+        const auto decision = gate.decide(item.request);
+        EXPECT_EQ(decision.status, item.status) << item.what;
+        EXPECT_EQ(decision.setCookie, item.setCookie) << item.what;
+    }
+    EXPECT_EQ(gate.cookie(), cookie + "; Path=/; HttpOnly; SameSite=Strict");
+}
+
+TEST(ViewRequestGate, WithoutATokenStillChecksHostAndOrigin)
+{
+    const RequestGate gate("127.0.0.1", 8090, "");
+    EXPECT_EQ(gate.decide({"GET", "127.0.0.1:8090", "", "", "", false}).status, 0);
+    EXPECT_EQ(gate.decide({"GET", "evil.example:8090", "", "", "", false}).status, 403);
+    EXPECT_EQ(gate.decide({"GET", "127.0.0.1:8090", "http://evil.example", "", "", false}).status, 403);
+    // On all addresses no Host can be told from another; the token still holds.
+    const std::string token(64, 'a');
+    const RequestGate everywhere("0.0.0.0", 8090, token);
+    EXPECT_EQ(everywhere.decide({"GET", "192.0.2.7:8090", "", token, "", false}).status, 0);
+    EXPECT_EQ(everywhere.decide({"GET", "192.0.2.7:8090", "", "", "", false}).status, 403);
+}
+
+TEST(ViewRequestGate, MakesADifferentTokenEachRun)
+{
+    const auto first = RequestGate::newToken();
+    EXPECT_THAT(first, ::testing::MatchesRegex("[0-9a-f]{64}"));
+    EXPECT_NE(first, RequestGate::newToken());
+}
+
+} // namespace
+} // namespace korvalith::tool
