@@ -2,45 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <limits>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <tools/korvalith/common/system_error_text.h>
-
 namespace korvalith::tool::view_socket {
 
 namespace {
 
-constexpr const char* kAddressInUse =
-    "another program listens there; choose another port with --listen ADDR:PORT";
-constexpr const char* kUnusable = "the address cannot be used";
-
 int milliseconds(std::chrono::milliseconds wait)
 {
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), std::numeric_limits<int>::max()));
-}
-
-void addressOf(const sockaddr_storage& address, socklen_t length, std::string& text, int& port)
-{
-    char host[NI_MAXHOST] = {};
-    char service[NI_MAXSERV] = {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof(host), service,
-            sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-    {
-        text.clear();
-        port = 0;
-        return;
-    }
-    text = host;
-    port = std::atoi(service);
 }
 
 } // namespace
@@ -49,18 +26,6 @@ void listenAlone(Socket listening)
 {
     const int yes = 1;
     ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
-void clearFailure()
-{
-    errno = 0;
-}
-
-std::string listenFailure()
-{
-    if (errno == EADDRINUSE)
-        return kAddressInUse;
-    return errno != 0 ? systemErrorText(static_cast<unsigned long>(errno)) : kUnusable;
 }
 
 void setNonBlocking(Socket listening)
@@ -134,22 +99,6 @@ void close(Socket socket)
 {
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
-}
-
-void peerAddress(Socket socket, std::string& address, int& port)
-{
-    sockaddr_storage storage{};
-    socklen_t length = sizeof(storage);
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        addressOf(storage, length, address, port);
-}
-
-void localAddress(Socket socket, std::string& address, int& port)
-{
-    sockaddr_storage storage{};
-    socklen_t length = sizeof(storage);
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        addressOf(storage, length, address, port);
 }
 
 std::size_t descriptorLimit()

@@ -11,7 +11,8 @@
 namespace korvalith::tool::view_socket {
 
 // The few socket calls of the page's server that are not the same everywhere: view_socket.cpp for
-// POSIX, view_socket_winsock.cpp for Windows. Sockets are httplib's socket_t.
+// POSIX, view_socket_winsock.cpp for Windows, view_socket_shared.cpp what both make alike. Sockets
+// are httplib's socket_t.
 
 using Socket = socket_t;
 inline constexpr Socket kNoSocket = INVALID_SOCKET;

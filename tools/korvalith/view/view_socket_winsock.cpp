@@ -2,21 +2,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <thread>
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
-
-#include <tools/korvalith/common/system_error_text.h>
 
 namespace korvalith::tool::view_socket {
 
 namespace {
 
-constexpr const char* kAddressInUse =
-    "another program listens there; choose another port with --listen ADDR:PORT";
-constexpr const char* kUnusable = "the address cannot be used";
 // Windows limits a process to this many kernel handles, sockets and files together; the C
 // runtime's descriptors are not used for sockets.
 constexpr std::size_t kHandleLimit = std::size_t(1) << 24;
@@ -37,40 +30,12 @@ void setNonBlockingSocket(Socket socket)
     ::ioctlsocket(socket, FIONBIO, &yes);
 }
 
-void addressOf(const sockaddr_storage& address, int length, std::string& text, int& port)
-{
-    char host[NI_MAXHOST] = {};
-    char service[NI_MAXSERV] = {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof(host), service,
-            sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-    {
-        text.clear();
-        port = 0;
-        return;
-    }
-    text = host;
-    port = std::atoi(service);
-}
-
 } // namespace
 
 void listenAlone(Socket listening)
 {
     const BOOL yes = TRUE;
     ::setsockopt(listening, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
-}
-
-void clearFailure()
-{
-    ::WSASetLastError(0);
-}
-
-std::string listenFailure()
-{
-    const int error = ::WSAGetLastError();
-    if (error == WSAEADDRINUSE)
-        return kAddressInUse;
-    return error != 0 ? systemErrorText(static_cast<unsigned long>(error)) : kUnusable;
 }
 
 void setNonBlocking(Socket listening)
@@ -158,22 +123,6 @@ void close(Socket socket)
 {
     ::shutdown(socket, SD_BOTH);
     ::closesocket(socket);
-}
-
-void peerAddress(Socket socket, std::string& address, int& port)
-{
-    sockaddr_storage storage{};
-    int length = sizeof(storage);
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        addressOf(storage, length, address, port);
-}
-
-void localAddress(Socket socket, std::string& address, int& port)
-{
-    sockaddr_storage storage{};
-    int length = sizeof(storage);
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        addressOf(storage, length, address, port);
 }
 
 std::size_t descriptorLimit()
