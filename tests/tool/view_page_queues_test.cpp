@@ -41,6 +41,22 @@ TEST(ViewPageQueues, AFullQueueDropsItsOldestAndCountsThemForThePage)
     EXPECT_EQ(batch.droppedSoFar, 2U) << "the count goes on from where it was";
 }
 
+TEST(ViewPageQueues, AQueueOverItsBytesDropsItsOldestButKeepsTheNewestHoweverLarge)
+{
+    PageQueue queue(/*capacity*/ 100, /*maxBytes*/ 10);
+    for (const char* text: {"aaaa", "bbbb", "cccc"})
+        queue.push(message(text));
+    auto batch = queue.take(0ms);
+    EXPECT_THAT(texts(batch), ElementsAre("bbbb", "cccc"));
+    EXPECT_EQ(batch.droppedSoFar, 1U);
+
+    queue.push(message("dd"));
+    queue.push(message(std::string(50, 'e')));
+    batch = queue.take(0ms);
+    EXPECT_THAT(texts(batch), ElementsAre(std::string(50, 'e')));
+    EXPECT_EQ(batch.droppedSoFar, 2U);
+}
+
 TEST(ViewPageQueues, APageThatNeverReadsDoesNotHoldUpTheOthers)
 {
     PageQueues pages(/*capacityPerPage*/ 4, /*maxPages*/ 8);

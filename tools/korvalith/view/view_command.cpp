@@ -38,6 +38,7 @@ using namespace std::chrono_literals;
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 // Messages queued for one page; a page further behind loses the oldest.
 constexpr std::size_t kQueuePerPage = 1024;
+constexpr std::size_t kQueueBytesPerPage = 8u << 20;
 constexpr std::size_t kMaxPages = 32;
 constexpr auto kLogPoll = 200ms;
 constexpr auto kFiguresEvery = 1s;
@@ -140,7 +141,7 @@ int runView(const ViewOptions& options)
     if (!options.samplesDirectory.empty())
         samples = loadSamples(fs::absolute(options.samplesDirectory));
 
-    ViewHub hub(ViewState({}, nlohmann::json::object(), {}), kQueuePerPage, kMaxPages);
+    ViewHub hub(ViewState({}, nlohmann::json::object(), {}), kQueuePerPage, kQueueBytesPerPage, kMaxPages);
     // Bound first, so that a port in use is said before the plugin is loaded.
     ViewServer server(listen, hub, kMaxPages, options.noToken ? std::string() : RequestGate::newToken());
     HostSession session(hostOptions,

@@ -26,8 +26,8 @@ std::string wallClockMs()
 
 } // namespace
 
-ViewHub::ViewHub(ViewState state, std::size_t queuePerPage, std::size_t maxPages):
-    m_state(std::move(state)), m_pages(queuePerPage, maxPages)
+ViewHub::ViewHub(ViewState state, std::size_t queuePerPage, std::size_t queueBytesPerPage, std::size_t maxPages):
+    m_state(std::move(state)), m_pages(queuePerPage, maxPages, queueBytesPerPage)
 {
 }
 

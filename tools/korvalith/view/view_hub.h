@@ -33,7 +33,7 @@ class ViewHub
 public:
     using Clock = ViewState::Clock;
 
-    ViewHub(ViewState state, std::size_t queuePerPage, std::size_t maxPages);
+    ViewHub(ViewState state, std::size_t queuePerPage, std::size_t queueBytesPerPage, std::size_t maxPages);
 
     // The readable names of the manifest's types and the cameras of the host, for the pages that
     // open from now on.

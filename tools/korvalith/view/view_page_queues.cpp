@@ -5,7 +5,8 @@
 
 namespace korvalith::tool {
 
-PageQueue::PageQueue(std::size_t capacity): m_capacity(std::max<std::size_t>(capacity, 1))
+PageQueue::PageQueue(std::size_t capacity, std::size_t maxBytes):
+    m_capacity(std::max<std::size_t>(capacity, 1)), m_maxBytes(maxBytes)
 {
 }
 
@@ -15,12 +16,15 @@ void PageQueue::push(PageMessage message)
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
             return;
-        if (m_messages.size() == m_capacity)
+        m_bytes += message->size();
+        m_messages.push_back(std::move(message));
+        // The newest message stays, however large.
+        while (m_messages.size() > 1 && (m_messages.size() > m_capacity || m_bytes > m_maxBytes))
         {
+            m_bytes -= m_messages.front()->size();
             m_messages.pop_front();
             ++m_dropped;
         }
-        m_messages.push_back(std::move(message));
     }
     m_ready.notify_one();
 }
@@ -41,13 +45,14 @@ PageQueue::Batch PageQueue::take(std::chrono::milliseconds wait)
     Batch batch;
     batch.messages.assign(std::make_move_iterator(m_messages.begin()), std::make_move_iterator(m_messages.end()));
     m_messages.clear();
+    m_bytes = 0;
     batch.droppedSoFar = m_dropped;
     batch.closed = m_closed;
     return batch;
 }
 
-PageQueues::PageQueues(std::size_t capacityPerPage, std::size_t maxPages):
-    m_capacityPerPage(capacityPerPage), m_maxPages(maxPages)
+PageQueues::PageQueues(std::size_t capacityPerPage, std::size_t maxPages, std::size_t bytesPerPage):
+    m_capacityPerPage(capacityPerPage), m_bytesPerPage(bytesPerPage), m_maxPages(maxPages)
 {
 }
 
@@ -61,7 +66,7 @@ std::shared_ptr<PageQueue> PageQueues::join()
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed || m_pages.size() >= m_maxPages)
         return nullptr;
-    m_pages.push_back(std::make_shared<PageQueue>(m_capacityPerPage));
+    m_pages.push_back(std::make_shared<PageQueue>(m_capacityPerPage, m_bytesPerPage));
     return m_pages.back();
 }
 

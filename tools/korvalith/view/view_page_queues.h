@@ -16,12 +16,14 @@ namespace korvalith::tool {
 // same bytes.
 using PageMessage = std::shared_ptr<const std::string>;
 
-// The queue of one page. The producer never waits: when the queue is full, its oldest message
-// makes room and is counted as dropped, for the page to show.
+// The queue of one page. The producer never waits: when the queue is full (in messages or in
+// bytes), its oldest messages make room and are counted as dropped, for the page to show.
 class PageQueue
 {
 public:
-    explicit PageQueue(std::size_t capacity);
+    static constexpr std::size_t kNoByteBound = static_cast<std::size_t>(-1);
+
+    explicit PageQueue(std::size_t capacity, std::size_t maxBytes = kNoByteBound);
 
     void push(PageMessage message);
     void close();
@@ -37,9 +39,11 @@ public:
 
 private:
     const std::size_t m_capacity;
+    const std::size_t m_maxBytes;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<PageMessage> m_messages;
+    std::size_t m_bytes = 0;
     std::uint64_t m_dropped = 0;
     bool m_closed = false;
 };
@@ -48,7 +52,7 @@ private:
 class PageQueues
 {
 public:
-    PageQueues(std::size_t capacityPerPage, std::size_t maxPages);
+    PageQueues(std::size_t capacityPerPage, std::size_t maxPages, std::size_t bytesPerPage = PageQueue::kNoByteBound);
     ~PageQueues();
 
     // Null when maxPages are open already.
@@ -62,6 +66,7 @@ public:
 
 private:
     const std::size_t m_capacityPerPage;
+    const std::size_t m_bytesPerPage;
     const std::size_t m_maxPages;
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<PageQueue>> m_pages;
