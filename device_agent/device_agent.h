@@ -33,8 +33,9 @@ class DeviceAgent:
 {
 public:
     /**
-     * Starts the subscription thread, whose socket lives in the link's context and connects once
-     * the link's engine holds the loopback endpoint; throws std::system_error if it cannot.
+     * Starts the subscription thread, whose socket lives in the link's context and subscribes at
+     * the link's in-process endpoint: the agent hears its own engine and no one else. Throws
+     * std::system_error if the thread cannot start.
      */
     DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link);
 

@@ -1,9 +1,11 @@
 #include "loopback_link.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
-#include "descriptor_headroom.h"
+#include <loop_kit/descriptor_headroom.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -17,6 +19,8 @@ namespace {
 constexpr int kContextStartDescriptors = 8;
 
 constexpr const char* kContextLabel = "ZeroMQ context";
+
+constexpr const char* kEndpointStart = "inproc://korvalith-engine-";
 
 zmq::context_t startedContext()
 {
@@ -35,11 +39,18 @@ zmq::context_t startedContext()
     }
 }
 
+/** A name no other link of the process has had, so that a log or a tap never confuses two. */
+std::string uniqueEndpoint()
+{
+    static std::atomic<std::uint64_t> s_links{0};
+    return kEndpointStart + std::to_string(++s_links);
+}
+
 } // namespace
 
-LoopbackLink::LoopbackLink(Endpoint endpoint):
+LoopbackLink::LoopbackLink():
     m_context(startedContext()),
-    m_endpoint(endpoint)
+    m_endpoint(uniqueEndpoint())
 {
 }
 

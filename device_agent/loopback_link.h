@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <string>
 
 #include <zmq.hpp>
 
@@ -8,38 +8,36 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 /**
  * What the device agents of one engine share with it: the ZeroMQ context in which the engine's
- * relay and every agent make their sockets, and whether the engine holds the loopback endpoint.
+ * relay and every agent make their sockets, and the in-process endpoint of that context on which
+ * the relay republishes the appliances' messages to the agents.
+ *
+ * The endpoint exists only inside this context, under a name of its own per engine: no other
+ * process, and no other engine of this one, can bind it, feed the agents or learn their cameras.
+ * Once the engine's relay has closed it, the agents get nothing more. Agents connect at once;
+ * ZeroMQ joins them to the relay the moment it binds.
  *
  * One context for all means one I/O thread and one reaper for the engine, however many cameras:
  * an agent costs its own thread and its socket only. The context's threads are started here, at
  * once, because ZeroMQ aborts the process when it cannot get their descriptors later; a socket
  * that cannot get its descriptors is a plain EMFILE error of the agent instead.
- *
- * An agent connects only while the flag says the engine holds the endpoint, so that a process
- * which took the port first learns nothing from the agents and cannot feed them.
  */
 class LoopbackLink
 {
 public:
-    enum class Endpoint { held, notHeld };
-
     /**
-     * Creates the context and starts its threads; throws std::system_error when it cannot (EMFILE
-     * when the process has too few descriptors left for them).
+     * Creates the context, starts its threads and names the endpoint; throws std::system_error
+     * when it cannot (EMFILE when the process has too few descriptors left for them).
      */
-    explicit LoopbackLink(Endpoint endpoint = Endpoint::notHeld);
+    LoopbackLink();
 
     zmq::context_t& context() { return m_context; }
 
-    /** Whether the engine listens on the loopback endpoint; any thread may ask. */
-    Endpoint endpoint() const { return m_endpoint.load(std::memory_order_acquire); }
-
-    /** Only for the engine's relay. */
-    void setEndpoint(Endpoint endpoint) { m_endpoint.store(endpoint, std::memory_order_release); }
+    /** Where the relay publishes and the agents subscribe: "inproc://", unique in the process. */
+    const std::string& endpoint() const { return m_endpoint; }
 
 private:
     zmq::context_t m_context;
-    std::atomic<Endpoint> m_endpoint;
+    const std::string m_endpoint;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

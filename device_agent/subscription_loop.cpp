@@ -3,16 +3,15 @@
 #include <cerrno>
 #include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <zmq.hpp>
 
+#include <loop_kit/descriptor_headroom.h>
+#include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
 #include <translation/loop_log_name.h>
 #include <translation/message_handling.h>
-
-#include "descriptor_headroom.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -20,25 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/** How often the restart pause looks at the stop flag. */
-constexpr auto kStopCheckInterval = 50ms;
-
-/** Nothing queued may hold up closing: the socket goes when the agent goes. */
-constexpr int kLinger = 0;
-
-/**
- * While the engine's endpoint is away, ZeroMQ doubles the wait between reconnects up to this: an
- * idle camera then costs one attempt a second instead of ten, and is served again within about
- * a second once the endpoint is back.
- */
-constexpr int kReconnectIntervalMaxMs = 1000;
-
-/** How long an agent waits for its engine to hold the endpoint before it says so. */
-constexpr auto kEndpointWaitBeforeLine = 1s;
-
-constexpr const char* kWaitingLabel = " waiting for the engine to hold ";
-
-constexpr int kDescriptorsPerSubscription = 3;
+/** The socket's mailbox: an in-process connection takes no descriptor. */
+constexpr int kDescriptorsPerSubscription = 1;
 
 /**
  * Descriptors left free beyond an agent's own: for the connections of agents that have just
@@ -72,8 +54,7 @@ SubscriptionLoop::SubscriptionLoop(
 void SubscriptionLoop::run() noexcept
 {
     logLine(" start!!");
-    waitForEndpoint();
-    while (!m_stopRequested)
+    do
     {
         try
         {
@@ -87,9 +68,7 @@ void SubscriptionLoop::run() noexcept
         {
             logLine(" exception: ", e.what());
         }
-        // After a stop request this returns at once.
-        waitBeforeRestart();
-    }
+    } while (pauseBeforeRetry(m_stopRequested));
     try
     {
         m_log.reportLeftOutExceptionLines(/*final*/ true);
@@ -103,9 +82,8 @@ void SubscriptionLoop::run() noexcept
 
 void SubscriptionLoop::subscribeAndServe()
 {
-    // A socket takes a descriptor of its own, its connection one, and the engine's end of it a
-    // third: without room for all three and the reserve the agent waits, rather than leave a
-    // connection that cannot be made or accepted. Running out is an error like any other.
+    // The socket takes one descriptor, for its mailbox: without room for it and the reserve the
+    // agent waits, rather than take the last ones. Running out is an error like any other.
     zmq::socket_t socket = zeromqStep(" socket error",
         [&]
         {
@@ -116,14 +94,15 @@ void SubscriptionLoop::subscribeAndServe()
     zeromqStep(" socket option error",
         [&]
         {
-            socket.set(zmq::sockopt::linger, kLinger);
-            socket.set(zmq::sockopt::reconnect_ivl_max, kReconnectIntervalMaxMs);
-            socket.set(zmq::sockopt::rcvhwm, kSubscriptionReceiveHighWaterMark);
+            socket.set(zmq::sockopt::linger, relay_bounds::kLinger);
+            socket.set(zmq::sockopt::rcvhwm, relay_bounds::kAgentReceiveHighWaterMark);
         });
 
-    // ZeroMQ connects in the background: the engine's endpoint need not be there yet.
-    zeromqStep(" connect error", [&] { socket.connect(m_options.endpoint); });
+    // The engine's relay need not have bound the endpoint yet: ZeroMQ joins the two when it does.
+    zeromqStep(" connect error", [&] { socket.connect(m_link.endpoint()); });
     zeromqStep(" subscribe error", [&] { socket.set(zmq::sockopt::subscribe, m_filter); });
+    if (const auto over = m_setUpFailures.succeeded())
+        logLine(*over);
 
     while (!m_stopRequested)
         servePass(socket);
@@ -174,22 +153,6 @@ void SubscriptionLoop::deliver(TranslationOutput output)
     }
 }
 
-void SubscriptionLoop::waitForEndpoint()
-{
-    // The engine binds at once when it starts: only a wait beyond that is worth a line.
-    const auto lineDue = std::chrono::steady_clock::now() + kEndpointWaitBeforeLine;
-    bool logged = false;
-    while (!m_stopRequested && m_link.endpoint() != LoopbackLink::Endpoint::held)
-    {
-        if (!logged && std::chrono::steady_clock::now() >= lineDue)
-        {
-            logLine(kWaitingLabel, m_options.endpoint);
-            logged = true;
-        }
-        std::this_thread::sleep_for(kStopCheckInterval);
-    }
-}
-
 void SubscriptionLoop::countIdlePoll()
 {
     if (++m_idlePollCount < kIdlePollsBeforeNewTrackBase)
@@ -198,18 +161,12 @@ void SubscriptionLoop::countIdlePoll()
     m_idlePollCount = 0;
 }
 
-void SubscriptionLoop::waitBeforeRestart() const
-{
-    const auto until = std::chrono::steady_clock::now() + kSubscriptionRestartDelay;
-    while (!m_stopRequested && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(kStopCheckInterval);
-}
-
 void SubscriptionLoop::logLine(const ZeromqFailure& failure) noexcept
 {
     try
     {
-        logLine(failure.text());
+        if (const auto told = m_setUpFailures.failed(failure))
+            logLine(*told);
     }
     catch (...)
     {

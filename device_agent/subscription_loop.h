@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include <protocol/endpoints.h>
+#include <loop_kit/failure_episode.h>
+#include <protocol/relay_bounds.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 #include <translation/translation_output.h>
@@ -23,7 +24,7 @@ namespace nx::vms_server_plugins::analytics::sample {
 struct ZeromqFailure;
 
 /** Bounds how late the agent's stop request is seen, and is the unit in which idle time is counted. */
-constexpr std::chrono::milliseconds kSubscriptionPollTimeout{1000};
+constexpr std::chrono::milliseconds kSubscriptionPollTimeout = relay_bounds::kPollTimeout;
 
 /**
  * Polls in a row without a handled message after which the camera gets a new track base: after a
@@ -32,29 +33,19 @@ constexpr std::chrono::milliseconds kSubscriptionPollTimeout{1000};
  */
 constexpr std::int32_t kIdlePollsBeforeNewTrackBase = 31;
 
-/** Pause before a subscription that ZeroMQ failed is set up again: a passing fault must not spin. */
-constexpr std::chrono::milliseconds kSubscriptionRestartDelay{1000};
-
-/**
- * Messages that the agent's socket queues before ZeroMQ stops reading from the engine; with as
- * many queued by the engine for the camera, a camera holds at most 256 of the largest messages.
- */
-constexpr int kSubscriptionReceiveHighWaterMark = 128;
-
-/** Where the loop subscribes and how long one poll waits: the tests choose their own. */
+/** How long one poll waits: the tests choose their own. */
 struct SubscriptionOptions
 {
-    std::string endpoint = kLoopbackEndpoint;
     std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout;
 };
 
 /**
  * The body of a device agent's subscription thread: takes the camera's messages from the engine's
- * loopback endpoint and hands each one, once the camera has sent a video frame, to handleMessage(),
- * then writes the lines and pushes the packets that come back.
+ * in-process endpoint and hands each one, once the camera has sent a video frame, to
+ * handleMessage(), then writes the lines and pushes the packets that come back.
  *
- * Its socket lives in the link's context, and connects only once the link says that the engine
- * holds the endpoint; until then the loop waits, with one log line.
+ * Its socket lives in the link's context and connects to the link's endpoint at once, whether or
+ * not the engine's relay has bound it yet.
  *
  * Everything it shares with other threads is the stop flag and what the readings read; the
  * camera's tracks and the idle count are its own, so that one camera's traffic neither delays nor
@@ -74,9 +65,9 @@ public:
         SubscriptionOptions options = {});
 
     /**
-     * Runs until the stop flag is seen, then closes the socket. Never throws: a
-     * ZeroMQ failure is logged as one line, and the subscription is set up again about a second
-     * later.
+     * Runs until the stop flag is seen, then closes the socket. Never throws: after a ZeroMQ
+     * failure the subscription is set up again about a second later; a run of failures is logged
+     * when it starts and when it is over (FailureEpisode).
      */
     void run() noexcept;
 
@@ -89,11 +80,7 @@ private:
 
     void deliver(TranslationOutput output);
 
-    /** Returns once the engine holds the endpoint or the stop flag is set. */
-    void waitForEndpoint();
-
     void countIdlePoll();
-    void waitBeforeRestart() const;
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
     void logLine(const ZeromqFailure& failure) noexcept;
 
@@ -107,6 +94,7 @@ private:
     LogSink& m_log;
     const SubscriptionOptions m_options;
     std::int32_t m_idlePollCount = 0;
+    FailureEpisode m_setUpFailures;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

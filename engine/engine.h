@@ -25,7 +25,7 @@ public:
      * Starts the link's ZeroMQ context and the relay thread; throws std::system_error if it
      * cannot (EMFILE when too few descriptors are left). The plugin's engines take the default
      * options; a test may shorten the relay's start-up wait or move its loopback endpoint, which
-     * the device agents of the engine do not follow: they subscribe at kLoopbackEndpoint.
+     * only outside subscribers use: the engine's device agents subscribe in-process.
      */
     explicit Engine(RelayOptions relayOptions = {});
 

@@ -6,7 +6,9 @@
 
 #include <zmq.hpp>
 
+#include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
+#include <protocol/relay_bounds.h>
 
 #include "relay_endpoints.h"
 #include "socket_bindings.h"
@@ -15,47 +17,12 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-/** Bounds how late a stop request or a port change is noticed. */
-constexpr auto kPollTimeout = 1000ms;
-
-/**
- * Messages queued for one device agent; beyond it the publisher drops for that agent alone. With
- * as many queued by the agent itself, one camera holds at most 256 of the largest messages.
- */
-constexpr int kLoopbackSendHighWaterMark = 128;
-
-/** Messages queued from one appliance connection before ZeroMQ stops reading from it. */
-constexpr int kIngestReceiveHighWaterMark = 128;
-
-/** Nothing queued may hold up closing: the sockets go when the engine goes. */
-constexpr int kLinger = 0;
-
-/**
- * A frame of a few hundred objects is about 100 KB: this leaves ten times that. A larger one from
- * outside would be held, copied and parsed whole by the relay and an agent: ZeroMQ drops it, and
- * the connection that sent it.
- */
-constexpr std::int64_t kMaxIngestMessageBytes = 1024 * 1024;
+using namespace relay_bounds;
 
 constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
 
-/**
- * Tells the device agents, however the relay ends, that the engine no longer holds the loopback
- * endpoint: declared right after the loopback socket, it does so before that socket closes.
- */
-class HeldEndpointRelease
-{
-public:
-    explicit HeldEndpointRelease(LoopbackLink& link): m_link(link) {}
-    ~HeldEndpointRelease() { m_link.setEndpoint(LoopbackLink::Endpoint::notHeld); }
-    HeldEndpointRelease(const HeldEndpointRelease&) = delete;
-    HeldEndpointRelease& operator=(const HeldEndpointRelease&) = delete;
-
-private:
-    LoopbackLink& m_link;
-};
+constexpr const char* kOutsideOnlyLabel =
+    " the cameras are served in-process; only outside subscribers wait for ";
 
 } // namespace
 
@@ -79,15 +46,7 @@ void IngestRelay::run() noexcept
     try
     {
         m_log.line(" start!!");
-        try
-        {
-            serve();
-        }
-        catch (const ZeromqFailure& failure)
-        {
-            // A set-up step that the relay cannot go on without.
-            m_log.failure(failure);
-        }
+        serve();
     }
     catch (const std::exception& e)
     {
@@ -116,82 +75,129 @@ std::int32_t IngestRelay::takeFirstPort()
     return port;
 }
 
-void IngestRelay::serve()
+template<typename Step>
+auto IngestRelay::untilDone(Step&& step) -> std::optional<decltype(step())>
 {
-    // The loopback endpoint first, before the wait: it depends on no setting, and the device agents
-    // are connected and subscribed by the time an appliance can send.
-    zmq::socket_t loopback = zeromqStep(" socket error",
+    for (;;)
+    {
+        try
+        {
+            auto result = step();
+            if (const auto over = m_setUpFailures.succeeded())
+                m_log.line(*over);
+            return result;
+        }
+        catch (const ZeromqFailure& failure)
+        {
+            if (const auto told = m_setUpFailures.failed(failure))
+                m_log.line(*told);
+        }
+        if (!pauseBeforeRetry(m_stopRequested))
+            return std::nullopt;
+    }
+}
+
+zmq::socket_t IngestRelay::publisher()
+{
+    zmq::socket_t socket = zeromqStep(" socket error",
         [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::pub); });
-    const HeldEndpointRelease release(m_link);
     zeromqStep(" socket option error",
         [&]
         {
-            loopback.set(zmq::sockopt::linger, kLinger);
-            loopback.set(zmq::sockopt::sndhwm, kLoopbackSendHighWaterMark);
+            socket.set(zmq::sockopt::linger, kLinger);
+            socket.set(zmq::sockopt::sndhwm, kPublisherSendHighWaterMark);
         });
-    SocketBindings loopbackBindings(loopback, SocketBindings::BindLines::afterFailure, m_log);
-    loopbackBindings.bind(m_options.loopbackEndpoint);
-    followLoopbackBinding(loopbackBindings);
+    return socket;
+}
 
-    std::this_thread::sleep_for(m_options.startDelay);
-
-    std::int32_t boundPort = takeFirstPort();
-    zmq::socket_t ingest = zeromqStep(" socket error",
+zmq::socket_t IngestRelay::ingestSubscriber()
+{
+    zmq::socket_t socket = zeromqStep(" socket error",
         [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::sub); });
     zeromqStep(" socket option error",
         [&]
         {
-            ingest.set(zmq::sockopt::linger, kLinger);
-            ingest.set(zmq::sockopt::maxmsgsize, kMaxIngestMessageBytes);
-            ingest.set(zmq::sockopt::rcvhwm, kIngestReceiveHighWaterMark);
+            socket.set(zmq::sockopt::linger, kLinger);
+            socket.set(zmq::sockopt::maxmsgsize, kMaxIngestMessageBytes);
+            socket.set(zmq::sockopt::rcvhwm, kIngestReceiveHighWaterMark);
         });
-    SocketBindings ingestBindings(ingest, SocketBindings::BindLines::every, m_log);
+    return socket;
+}
+
+void IngestRelay::serve()
+{
+    // Both publishing endpoints first, before the wait: they depend on no setting, and the device
+    // agents are subscribed by the time an appliance can send.
+    auto publisher = untilDone([&] { return this->publisher(); });
+    if (!publisher)
+        return;
+    const auto bindInProcess = [&]
+    {
+        zeromqStep(" bind error", [&] { publisher->bind(m_link.endpoint()); });
+        return true;
+    };
+    if (!untilDone(bindInProcess))
+        return;
+    SocketBindings loopbackBindings(*publisher, SocketBindings::BindLines::afterFailure, m_log);
+    loopbackBindings.bind(m_options.loopbackEndpoint);
+    if (!loopbackBindings.listensOn(m_options.loopbackEndpoint))
+        m_log.line(kOutsideOnlyLabel, m_options.loopbackEndpoint);
+
+    std::this_thread::sleep_for(m_options.startDelay);
+
+    std::int32_t boundPort = takeFirstPort();
+    auto ingest = untilDone([&] { return ingestSubscriber(); });
+    if (!ingest)
+        return;
+    SocketBindings ingestBindings(*ingest, SocketBindings::BindLines::every, m_log);
     ingestBindings.bind(ingestEndpoint(boundPort));
-    zeromqStep(" subscribe error", [&] { ingest.set(zmq::sockopt::subscribe, ""); });
+    const auto subscribeToAll = [&]
+    {
+        zeromqStep(" subscribe error", [&] { ingest->set(zmq::sockopt::subscribe, ""); });
+        return true;
+    };
+    if (!untilDone(subscribeToAll))
+        return;
 
     while (!m_stopRequested)
     {
-        forwardOne(ingest, loopback);
+        forwardOne(*ingest, *publisher);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
-        if (m_link.endpoint() != LoopbackLink::Endpoint::held)
-        {
-            loopbackBindings.retryDue();
-            followLoopbackBinding(loopbackBindings);
-        }
+        loopbackBindings.retryDue();
     }
 
     // The sockets close as they go out of scope, the ingest socket first; the context is the
     // engine's, and goes once the agents have gone too.
 }
 
-void IngestRelay::followLoopbackBinding(const SocketBindings& loopbackBindings)
-{
-    m_link.setEndpoint(loopbackBindings.listensOn(m_options.loopbackEndpoint)
-        ? LoopbackLink::Endpoint::held
-        : LoopbackLink::Endpoint::notHeld);
-}
-
-void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& loopback)
+void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
 {
     try
     {
-        zmq::pollitem_t item{ingest.handle(), 0, ZMQ_POLLIN, 0};
-        zeromqStep(" poll error", [&] { zmq::poll(&item, 1, kPollTimeout); });
-        if ((item.revents & ZMQ_POLLIN) == 0)
+        // The publisher is waited on too, for nothing to read: so it takes in the agents' commands
+        // while no message comes, and a released agent's in-process pipe ends, and its socket with
+        // its descriptor goes, at once rather than with the next message.
+        zmq::pollitem_t items[] = {
+            {ingest.handle(), 0, ZMQ_POLLIN, 0},
+            {publisher.handle(), 0, 0, 0},
+        };
+        zeromqStep(" poll error", [&] { zmq::poll(items, 2, kPollTimeout); });
+        if ((items[0].revents & ZMQ_POLLIN) == 0)
             return;
 
         zmq::message_t message;
         zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
 
-        // An empty result means the queue is full (EAGAIN): the message is dropped, which is
-        // what keeps one slow subscriber from stalling all the cameras.
-        zeromqStep(" send error", [&] { (void) loopback.send(message, zmq::send_flags::dontwait); });
+        // An empty result means a queue is full (EAGAIN): the message is dropped for that
+        // subscriber, which is what keeps one slow camera from stalling all the others.
+        zeromqStep(" send error", [&] { (void) publisher.send(message, zmq::send_flags::dontwait); });
     }
     catch (const ZeromqFailure& failure)
     {
-        // The turn ends; the next one polls again.
+        // The turn ends; the next one, a moment later, polls again.
         m_log.failure(failure);
+        (void) pauseBeforeRetry(m_stopRequested);
     }
 }
 

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <device_agent/loopback_link.h>
+#include <loop_kit/failure_episode.h>
 #include <protocol/endpoints.h>
 
 #include "relay_log.h"
@@ -20,8 +22,8 @@ class SocketBindings;
 constexpr std::chrono::milliseconds kRelayStartDelay{5000};
 
 /**
- * How long the relay waits before its first ingest binding, and where it republishes: the
- * product's are fixed, the tests choose their own.
+ * How long the relay waits before its first ingest binding, and where outside subscribers find
+ * its messages: the product's are fixed, the tests choose their own.
  */
 struct RelayOptions
 {
@@ -31,15 +33,16 @@ struct RelayOptions
 
 /**
  * The body of an engine's relay thread: receives every appliance message on the ingest port and
- * republishes it, unchanged, on the loopback endpoint for the device agents.
+ * republishes it, unchanged, to the device agents on the link's in-process endpoint and, from the
+ * same socket, on the loopback endpoint for subscribers outside the plugin (`korvalith tap`).
  *
  * It shares two atomics with the engine: the ingest port, which the server's settings may change at
  * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn.
- * With the device agents it shares the link: its sockets live in the link's context, and it tells
- * the agents whether it holds the loopback endpoint.
+ * With the device agents it shares the link, in whose context its sockets live.
  *
- * The loopback endpoint is bound at once; the ingest port after a start-up wait, so that the
- * server can deliver the setting first.
+ * Both publishing endpoints are bound at once; the ingest port after a start-up wait, so that the
+ * server can deliver the setting first. The cameras need only the in-process one: while the
+ * loopback endpoint cannot be bound, only outside subscribers go without.
  */
 class IngestRelay
 {
@@ -52,9 +55,10 @@ public:
         RelayOptions options = {});
 
     /**
-     * Runs until the stop flag is seen. Never throws: a ZeroMQ failure is logged as one line; a
-     * failed bind is retried, a failure of one turn ends that turn, a failure to set the sockets up
-     * ends the relay.
+     * Runs until the stop flag is seen. Never throws, and never ends before: every step that fails
+     * is tried again about once a second, a set-up step (FailureEpisode) and a bind
+     * (SocketBindings) with a line when it starts failing and one when it works again, a failed
+     * turn with a line each time.
      */
     void run() noexcept;
 
@@ -64,11 +68,20 @@ private:
 
     void serve();
 
+    /**
+     * Runs a set-up step until it succeeds: its result, or nothing once the stop flag is set
+     * before it has.
+     */
+    template<typename Step>
+    auto untilDone(Step&& step) -> std::optional<decltype(step())>;
+
+    zmq::socket_t publisher();
+    zmq::socket_t ingestSubscriber();
+
     /** Forwards at most one message; waits for one at most one poll timeout. */
-    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& loopback);
+    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher);
 
     void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
-    void followLoopbackBinding(const SocketBindings& loopbackBindings);
 
 private:
     std::atomic<std::int32_t>& m_servicePort;
@@ -76,6 +89,7 @@ private:
     LoopbackLink& m_link;
     const RelayLog m_log;
     const RelayOptions m_options;
+    FailureEpisode m_setUpFailures;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

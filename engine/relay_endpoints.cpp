@@ -7,7 +7,6 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
 
-constexpr const char* kIngestEndpointStart = "tcp://*:";
 constexpr std::string_view kAnyPort = "*";
 constexpr std::string_view::size_type kMaxPortDigits = 5;
 constexpr long kMaxPort = 65535;
@@ -18,11 +17,6 @@ bool isDigit(char c)
 }
 
 } // namespace
-
-std::string ingestEndpoint(std::int32_t port)
-{
-    return kIngestEndpointStart + std::to_string(port);
-}
 
 bool hasBindablePort(std::string_view endpoint)
 {

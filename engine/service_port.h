@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace nx::vms_server_plugins::analytics::sample {
+#include <protocol/setting_keys.h>
 
-/** The key of the engine setting: the TCP port on which the appliances' messages arrive. */
-inline constexpr const char* kServicePortSetting = "ServicePort";
+namespace nx::vms_server_plugins::analytics::sample {
 
 /**
  * The leading decimal integer of a ServicePort setting, read like C's atoi: leading white space

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <loop_kit/descriptor_headroom.h>
+
 #include "relay_endpoints.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -11,6 +13,13 @@ namespace {
 
 constexpr const char* kBindLabel = " bind ";
 constexpr const char* kBindErrorLabel = " bind error ";
+
+/**
+ * What a TCP bind takes at once: the listening socket, and the netlink socket through which ZeroMQ
+ * looks up an address by interface name first; with one to spare. ZeroMQ aborts the process when
+ * it cannot get the latter, so without them the bind fails as EMFILE, and is tried again.
+ */
+constexpr int kDescriptorsPerBind = 3;
 
 } // namespace
 
@@ -55,6 +64,8 @@ std::optional<ZeromqFailure> SocketBindings::tryBind(const std::string& endpoint
 {
     if (!hasBindablePort(endpoint))
         return ZeromqFailure{kBindErrorLabel, zmq::error_t(EINVAL)};
+    if (!hasDescriptorHeadroom(kDescriptorsPerBind))
+        return ZeromqFailure{kBindErrorLabel, zmq::error_t(EMFILE)};
     try
     {
         zeromqStep(kBindErrorLabel, [&] { m_socket.bind(endpoint); });

@@ -2,6 +2,9 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
+/** The key of the engine setting: the TCP port on which the appliances' messages arrive. */
+inline constexpr const char* kServicePortSetting = "ServicePort";
+
 /** The keys of the device agent settings: declared by the engine's settings model, read by the agent. */
 namespace setting_key {
 

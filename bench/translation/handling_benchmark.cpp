@@ -11,7 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "bench_context.h"
+#include "bench_camera.h"
 #include "sample_selection.h"
 
 namespace {
@@ -22,18 +22,18 @@ using namespace korvalith::bench;
  * What the loop does with one received frame, from the bytes on: the message handling of the
  * translation layer, with its parse, dispatch, translations and pushes.
  */
-void handleFrame(std::string_view frame, BenchContext& context)
+void handleFrame(std::string_view frame, BenchCamera& camera)
 {
-    context.handle(frame);
+    camera.handle(frame);
 }
 
 void benchmarkHandling(benchmark::State& state, const std::string& text)
 {
-    BenchContext context;
+    BenchCamera camera;
     for (auto _: state)
-        handleFrame(text, context);
+        handleFrame(text, camera);
     state.counters["packets"] = benchmark::Counter(
-        double(context.eventPackets() + context.objectPackets()), benchmark::Counter::kAvgIterations);
+        double(camera.eventPackets() + camera.objectPackets()), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 
-#include "bench_context.h"
+#include "bench_camera.h"
 
 namespace korvalith::bench {
 
@@ -42,20 +42,20 @@ std::optional<std::string> kindOf(const std::string& text)
     if (!message.is_object())
         return std::nullopt;
 
-    BenchContext context;
-    context.handle(text);
+    BenchCamera camera;
+    camera.handle(text);
 
     if (message.contains("event") && !message.contains("meta"))
     {
         const json& objects = at(message, "/event/object_list");
-        if (context.lines() == 0 && context.eventPackets() == 1 && context.objectPackets() == 2
+        if (camera.lines() == 0 && camera.eventPackets() == 1 && camera.objectPackets() == 2
             && !at(message, "/event/counter/value/0").is_null()
             && anyEntryHas(objects, "lp_text") && anyEntryHas(objects, "face"))
         {
             return kEventKind;
         }
-        if (context.lines() == 1 && context.eventPackets() == 1
-            && context.lastLine().find(kObjectOperation) != std::string::npos)
+        if (camera.lines() == 1 && camera.eventPackets() == 1
+            && camera.lastLine().find(kObjectOperation) != std::string::npos)
         {
             return kEventObjectErrorKind;
         }
@@ -63,7 +63,7 @@ std::optional<std::string> kindOf(const std::string& text)
     if (message.contains("meta") && !message.contains("event"))
     {
         const json& annotations = at(message, "/meta/metadata/annotations");
-        if (context.lines() == 0 && context.objectPackets() == 1 && annotations.is_array()
+        if (camera.lines() == 0 && camera.objectPackets() == 1 && annotations.is_array()
             && annotations.size() == kMetaAnnotations)
         {
             return kMetaKind;

@@ -1,7 +1,5 @@
 #include "agent_fixture.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include <nx/sdk/analytics/helpers/compressed_video_packet.h>
@@ -12,11 +10,9 @@ namespace nx::vms_server_plugins::analytics::sample::test {
 
 using namespace nx::sdk;
 
-Ptr<DeviceAgent> makeAgent(const std::string& deviceId)
+Ptr<DeviceAgent> makeAgent(const std::string& deviceId, std::shared_ptr<LoopbackLink> link)
 {
-    // The test is the engine: its publisher holds the endpoint.
-    return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get(),
-        std::make_shared<LoopbackLink>(LoopbackLink::Endpoint::held));
+    return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get(), std::move(link));
 }
 
 void deliverSettings(DeviceAgent& agent, const std::map<std::string, std::string>& settings)

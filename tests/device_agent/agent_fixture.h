@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <device_agent/device_agent.h>
@@ -9,8 +10,12 @@
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
-/** A device agent for the camera of this id, as the engine builds one. */
-nx::sdk::Ptr<DeviceAgent> makeAgent(const std::string& deviceId);
+/**
+ * A device agent for the camera of this id, as the engine of this link builds one; by default of
+ * a link that no relay serves.
+ */
+nx::sdk::Ptr<DeviceAgent> makeAgent(
+    const std::string& deviceId, std::shared_ptr<LoopbackLink> link = std::make_shared<LoopbackLink>());
 
 /** Delivers settings as the server does; the result is checked to be a plain success. */
 void deliverSettings(DeviceAgent& agent, const std::map<std::string, std::string>& settings);

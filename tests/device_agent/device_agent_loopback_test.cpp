@@ -46,7 +46,7 @@ constexpr std::int64_t kFrameUs = 1'000'000'000;
 struct ServedAgent
 {
     ServedAgent(TestPublisher& publisher, const std::string& deviceId):
-        agent(makeAgent(deviceId))
+        agent(makeAgent(deviceId, publisher.link()))
     {
         agent->setHandler(recorder.get());
         EXPECT_TRUE(publisher.waitForSubscription(agent->zeromqFilter()));
@@ -78,7 +78,7 @@ std::vector<std::string> linesStartingWith(const TestLog& log, const std::string
 TEST(DeviceAgentLoopback, DropsEverythingBeforeTheFirstVideoFrameEvenWithTheDebugDump)
 {
     const TestLog openedFirst; //< Before anything writes: it moves the log into the test's folder.
-    TestPublisher publisher(kLoopbackEndpoint);
+    TestPublisher publisher;
     ServedAgent served(publisher, kCamera);
     deliverSettings(*served.agent, {{"enableDebugDump", "true"}, {"enableMetadata", "true"}});
     const TestLog log;
@@ -99,7 +99,7 @@ TEST(DeviceAgentLoopback, DropsEverythingBeforeTheFirstVideoFrameEvenWithTheDebu
 
 TEST(DeviceAgentLoopback, PushesCounterEventAndObjectPacketsInOrderAtTheCorrectedVideoTime)
 {
-    TestPublisher publisher(kLoopbackEndpoint);
+    TestPublisher publisher;
     ServedAgent served(publisher, kCamera);
     deliverSettings(*served.agent,
         {{"showCounter", "true"}, {"enableMetadata", "true"}, {"timeCorrection", "-300"}});
@@ -128,7 +128,7 @@ TEST(DeviceAgentLoopback, PushesCounterEventAndObjectPacketsInOrderAtTheCorrecte
 
 TEST(DeviceAgentLoopback, EachAgentGetsOnlyItsOwnCamerasMessages)
 {
-    TestPublisher publisher(kLoopbackEndpoint);
+    TestPublisher publisher;
     ServedAgent first(publisher, kCamera);
     ServedAgent second(publisher, kOtherCamera);
     for (ServedAgent* served: {&first, &second})
@@ -151,7 +151,7 @@ TEST(DeviceAgentLoopback, EachAgentGetsOnlyItsOwnCamerasMessages)
 TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItWithinAboutASecond)
 {
     const TestLog openedFirst;
-    TestPublisher publisher(kLoopbackEndpoint);
+    TestPublisher publisher;
     auto served = std::make_unique<ServedAgent>(publisher, kCamera);
     std::this_thread::sleep_for(300ms);
     const TestLog log;
@@ -170,7 +170,7 @@ TEST(DeviceAgentLoopback, AFloodOfBrokenMessagesWritesFiftyLinesASecondAndCounts
 {
     constexpr std::size_t kBroken = 200;
     const TestLog openedFirst;
-    TestPublisher publisher(kLoopbackEndpoint);
+    TestPublisher publisher;
     auto served = std::make_unique<ServedAgent>(publisher, kCamera);
     deliverSettings(*served->agent, {{"enableMetadata", "true"}});
     deliverFrame(*served->agent, kFrameUs);
@@ -199,10 +199,18 @@ TEST(DeviceAgentLoopback, AFloodOfBrokenMessagesWritesFiftyLinesASecondAndCounts
     EXPECT_GT(leftOut, 0U);
 }
 
-TEST(DeviceAgentLoopback, AnAgentOfTheEngineNeverSubscribesToAProcessThatHoldsTheEndpointInstead)
+TEST(DeviceAgentLoopback, AProcessThatHoldsTheLoopbackEndpointFirstLearnsNothingOfTheAgents)
 {
     // Whoever took the endpoint before the engine would learn the camera ids and feed the cameras.
-    TestPublisher intruder(kLoopbackEndpoint);
+    std::optional<TestPublisher> intruder;
+    try
+    {
+        intruder.emplace(kLoopbackEndpoint);
+    }
+    catch (const zmq::error_t& e)
+    {
+        GTEST_SKIP() << "this user cannot bind " << kLoopbackEndpoint << ": " << e.what();
+    }
     const TestLog log;
     const auto engine = makePtr<Engine>();
 
@@ -213,12 +221,11 @@ TEST(DeviceAgentLoopback, AnAgentOfTheEngineNeverSubscribesToAProcessThatHoldsTh
     const auto agent = nx::sdk::toPtr(result.value());
     ASSERT_TRUE(agent);
     EXPECT_TRUE(nx::sdk::queryInterfacePtr<nx::sdk::analytics::IConsumingDeviceAgent>(agent));
-    ASSERT_TRUE(log.waitForLine(
-        kPrefix + "threadFuncZeromqProcess waiting for the engine to hold " + kLoopbackEndpoint, 3s));
-    // By now an agent that connected at once would have subscribed long since.
-    EXPECT_FALSE(intruder.waitForSubscription(
+    ASSERT_TRUE(log.waitForLineEndingWith("threadFuncZeromqLoop the cameras are served in-process; "
+        "only outside subscribers wait for " + std::string(kLoopbackEndpoint), 3s));
+    // By now an agent that connected over TCP would have subscribed long since.
+    EXPECT_FALSE(intruder->waitForSubscription(
         R"({"src_uuid":"0A0B0C0D-0000-4000-8000-000000000001")", 1s));
-    EXPECT_EQ(log.count("waiting for the engine"), 1u);
 }
 
 // Left out on Windows: a process cannot cap its own address space there.
@@ -273,10 +280,15 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     const auto engine = makePtr<Engine>();
     const auto deviceInfo = makePtr<nx::sdk::DeviceInfo>(kCamera);
     // The relay maps memory as it binds, for a moment more than it keeps: that moment is over
-    // before the limit is measured. Asked without a thread that could leave its stack behind.
-    for (const auto end = Clock::now() + 3s; !listensOnLoopbackPort() && Clock::now() < end;)
+    // before the limit is measured. Asked without a thread that could leave its stack behind;
+    // a user who may not bind port 788 sees the relay's line instead.
+    const auto relayBound = [&]
+    {
+        return listensOnLoopbackPort() || log.count(std::string("bind error ") + kLoopbackEndpoint) != 0;
+    };
+    for (const auto end = Clock::now() + 3s; !relayBound() && Clock::now() < end;)
         std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(listensOnLoopbackPort());
+    ASSERT_TRUE(relayBound());
 
     std::optional<nx::sdk::Result<nx::sdk::analytics::IDeviceAgent*>> refused;
     {
@@ -302,7 +314,7 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
 // The one slow test: about 31 seconds of idle polls of the real agent.
 TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)
 {
-    TestPublisher publisher(kLoopbackEndpoint);
+    TestPublisher publisher;
     ServedAgent busy(publisher, kCamera);
     ServedAgent idle(publisher, kOtherCamera);
     for (ServedAgent* served: {&busy, &idle})

@@ -1,13 +1,13 @@
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "descriptor_exhaustion.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <loop_kit/stoppable_thread.h>
 #include <protocol/zeromq_filter.h>
 
-#include "loop_context.h"
+#include "loop_camera.h"
 #include "test_messages.h"
 #include "test_publisher.h"
 
@@ -29,31 +29,26 @@ using Kind = PacketSummary::Kind;
 
 const std::string kCamera = "{5E1F0A00-0000-4000-8000-000000000001}";
 const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
-const std::string kAnyPort = "tcp://127.0.0.1:*";
 
 /** A subscription loop on a thread of its own, stopped and joined when the test is done with it. */
 class RunningLoop
 {
 public:
-    RunningLoop(LoopContext& context, const std::string& endpoint,
+    RunningLoop(LoopCamera& camera, std::shared_ptr<LoopbackLink> link,
         std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
-        const std::string& deviceId = kCamera,
-        LoopbackLink::Endpoint engineEndpoint = LoopbackLink::Endpoint::held)
+        const std::string& deviceId = kCamera)
         :
-        m_link(engineEndpoint),
+        m_link(std::move(link)),
         m_thread(
-            [this, &context, filter = makeZeromqFilter(deviceId),
-                options = SubscriptionOptions{endpoint, pollTimeout}](const std::atomic<bool>& stopRequested)
+            [this, &camera, filter = makeZeromqFilter(deviceId),
+                options = SubscriptionOptions{pollTimeout}](const std::atomic<bool>& stopRequested)
             {
-                SubscriptionLoop(filter, stopRequested, m_link, context, context.countingTracks(), context,
-                    context, options)
+                SubscriptionLoop(filter, stopRequested, *m_link, camera, camera.countingTracks(), camera,
+                    camera, options)
                     .run();
             })
     {
     }
-
-    /** What the engine's relay does once it holds the endpoint. */
-    void engineHoldsEndpoint() { m_link.setEndpoint(LoopbackLink::Endpoint::held); }
 
     /** How long the loop took to end once asked. */
     Clock::duration stop()
@@ -64,7 +59,7 @@ public:
     }
 
 private:
-    LoopbackLink m_link;
+    const std::shared_ptr<LoopbackLink> m_link;
     StoppableThread m_thread;
 };
 
@@ -82,18 +77,18 @@ std::vector<Kind> kindsOf(const std::vector<PacketSummary>& packets)
 }
 
 /** Waits until the loop has handled everything published so far: a dumped marker message. */
-void publishMarkerAndWait(TestPublisher& publisher, LoopContext& context, const std::string& deviceId)
+void publishMarkerAndWait(TestPublisher& publisher, LoopCamera& camera, const std::string& deviceId)
 {
     static int markerNumber = 0;
     const std::string marker = makeZeromqFilter(deviceId)
         + ",\"marker\":" + std::to_string(++markerNumber) + "}";
-    context.debugDump = true;
+    camera.debugDump = true;
     publisher.publish(marker);
     const std::string dumped = "\"marker\": " + std::to_string(markerNumber);
     const auto deadline = Clock::now() + 3s;
     while (Clock::now() < deadline)
     {
-        for (const auto& text: context.lines())
+        for (const auto& text: camera.lines())
         {
             if (text.find(dumped) != std::string::npos)
                 return;
@@ -105,28 +100,28 @@ void publishMarkerAndWait(TestPublisher& publisher, LoopContext& context, const 
 
 TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
 {
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    RunningLoop loop(context, publisher.endpoint());
+    TestPublisher publisher;
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     std::this_thread::sleep_for(200ms); //< Into its poll.
 
     const auto stopping = loop.stop();
 
     EXPECT_LT(stopping, 1200ms);
-    EXPECT_EQ(context.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
+    EXPECT_EQ(camera.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
 }
 
 // A failure of the push ends the message with the loop's line, as any error outside the
 // translations' own guards does; the camera's next message is served.
-class FailingPushContext: public LoopContext
+class FailingPushCamera: public LoopCamera
 {
 public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override
     {
         if (pushes++ == 0)
             throw std::runtime_error("the server is gone");
-        LoopContext::pushMetadataPacket(std::move(packet));
+        LoopCamera::pushMetadataPacket(std::move(packet));
     }
 
     std::atomic<int> pushes{0};
@@ -134,29 +129,28 @@ public:
 
 TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
 {
-    TestPublisher publisher(kAnyPort);
-    FailingPushContext context;
-    context.counter = true;
-    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    TestPublisher publisher;
+    FailingPushCamera camera;
+    camera.counter = true;
+    RunningLoop loop(camera, publisher.link(), 50ms);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(eventMessage(kCamera));
-    ASSERT_TRUE(context.waitForLine(line(" exception: the server is gone"), 3s));
+    ASSERT_TRUE(camera.waitForLine(line(" exception: the server is gone"), 3s));
     publisher.publish(metaMessage(kCamera));
-    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object})
+    publishMarkerAndWait(publisher, camera, kCamera);
+    EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object})
         << "the failed message's other packets are lost with it";
-    EXPECT_EQ(context.pushes, 2);
+    EXPECT_EQ(camera.pushes, 2);
 }
 
 TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
 {
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    context.frameTimeUs = 0;
-    context.debugDump = true;
-    RunningLoop loop(context, publisher.endpoint(), 50ms);
+    TestPublisher publisher;
+    LoopCamera camera;
+    camera.frameTimeUs = 0;
+    camera.debugDump = true;
+    RunningLoop loop(camera, publisher.link(), 50ms);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(eventMessage(kCamera));
@@ -164,22 +158,21 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
     publisher.publish(truncatedMessage(kCamera));
     std::this_thread::sleep_for(300ms);
 
-    EXPECT_TRUE(context.packets.all().empty());
-    EXPECT_EQ(context.lines(), std::vector<std::string>{line(" start!!")});
+    EXPECT_TRUE(camera.packets.all().empty());
+    EXPECT_EQ(camera.lines(), std::vector<std::string>{line(" start!!")});
 
     // The gate opens with the first frame; nothing of before is handled late.
-    context.frameTimeUs = 1'000'000;
+    camera.frameTimeUs = 1'000'000;
     publisher.publish(metaMessage(kCamera));
-    ASSERT_TRUE(context.packets.waitForCount(1, 3s));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(kindsOf(context.packets.all()), std::vector<Kind>{Kind::object});
+    publishMarkerAndWait(publisher, camera, kCamera);
+    EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object});
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
 {
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    RunningLoop loop(context, publisher.endpoint());
+    TestPublisher publisher;
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(truncatedMessage(kCamera));
@@ -188,43 +181,43 @@ TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
     publisher.publish(eventMessage(kCamera));
     publisher.publish(eventAndMetaMessage(kCamera));
 
-    ASSERT_TRUE(context.packets.waitForCount(6, 3s));
-    EXPECT_EQ(kindsOf(context.packets.all()), (std::vector<Kind>{
+    ASSERT_TRUE(camera.packets.waitForCount(6, 3s));
+    EXPECT_EQ(kindsOf(camera.packets.all()), (std::vector<Kind>{
         Kind::object,
         Kind::event, Kind::object,
         Kind::event, Kind::object, Kind::object}));
 
-    const auto lines = context.lines();
+    const auto lines = camera.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind(line(" exception: "), 0), 0u) << lines[1];
 }
 
 TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
 {
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    RunningLoop loop(context, publisher.endpoint());
+    TestPublisher publisher;
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
     publisher.publish(metaMessage(kOtherCamera));
     publisher.publish(" " + metaMessage(kCamera));
     publisher.publish(metaMessage("{5e1f0a00-0000-4000-8000-000000000001}"));
     publisher.publish(metaMessage(kCamera));
-    publishMarkerAndWait(publisher, context, kCamera);
+    publishMarkerAndWait(publisher, camera, kCamera);
 
-    EXPECT_EQ(context.packets.all().size(), 1u);
+    EXPECT_EQ(camera.packets.all().size(), 1u);
 }
 
 // Two cameras idle at once: each renews after 31 of its own polls, not after 31 polls of both.
 TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
 {
     constexpr auto kPoll = 40ms;
-    TestPublisher publisher(kAnyPort);
-    LoopContext first;
-    LoopContext second;
+    TestPublisher publisher;
+    LoopCamera first;
+    LoopCamera second;
     const auto start = Clock::now();
-    RunningLoop firstLoop(first, publisher.endpoint(), kPoll, kCamera);
-    RunningLoop secondLoop(second, publisher.endpoint(), kPoll, kOtherCamera);
+    RunningLoop firstLoop(first, publisher.link(), kPoll, kCamera);
+    RunningLoop secondLoop(second, publisher.link(), kPoll, kOtherCamera);
 
     ASSERT_TRUE(first.waitForRenewals(1, 31 * kPoll + 3s));
     ASSERT_TRUE(second.waitForRenewals(1, 3s));
@@ -241,11 +234,11 @@ TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
 TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
 {
     constexpr auto kPoll = 20ms;
-    TestPublisher publisher(kAnyPort);
-    LoopContext busy;
-    LoopContext idle;
-    RunningLoop busyLoop(busy, publisher.endpoint(), kPoll, kCamera);
-    RunningLoop idleLoop(idle, publisher.endpoint(), kPoll, kOtherCamera);
+    TestPublisher publisher;
+    LoopCamera busy;
+    LoopCamera idle;
+    RunningLoop busyLoop(busy, publisher.link(), kPoll, kCamera);
+    RunningLoop idleLoop(idle, publisher.link(), kPoll, kOtherCamera);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kOtherCamera)));
     const int idleRenewalsBefore = idle.renewals();
@@ -265,12 +258,12 @@ TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
 TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
 {
     constexpr auto kPoll = 20ms;
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    context.frameTimeUs = 0;
-    RunningLoop loop(context, publisher.endpoint(), kPoll);
+    TestPublisher publisher;
+    LoopCamera camera;
+    camera.frameTimeUs = 0;
+    RunningLoop loop(camera, publisher.link(), kPoll);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
-    const int renewalsBefore = context.renewals();
+    const int renewalsBefore = camera.renewals();
 
     // About 10 idle polls between two messages: only a count that goes on reaches 31.
     for (const auto end = Clock::now() + 2500ms; Clock::now() < end;)
@@ -279,114 +272,83 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
         std::this_thread::sleep_for(200ms);
     }
 
-    EXPECT_GE(context.renewals() - renewalsBefore, 1);
+    EXPECT_GE(camera.renewals() - renewalsBefore, 1);
 }
 
-TEST(SubscriptionLoop, StaysUnconnectedWithOneLineUntilTheEngineHoldsTheEndpoint)
+// The relay binds a moment after the agents of a starting engine connect: they must not miss it.
+TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 {
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
-        LoopbackLink::Endpoint::notHeld);
+    const auto link = std::make_shared<LoopbackLink>();
+    LoopCamera camera;
+    RunningLoop loop(camera, link);
+    std::this_thread::sleep_for(200ms); //< Connected, with no endpoint to reach yet.
 
-    ASSERT_TRUE(context.waitForLine(
-        line(" waiting for the engine to hold " + publisher.endpoint()), 3s));
-    EXPECT_FALSE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 1s));
-
-    loop.engineHoldsEndpoint();
+    TestPublisher publisher(link);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
-    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
-    EXPECT_EQ(context.lines().size(), 2u) << "start and one waiting line";
-}
-
-TEST(SubscriptionLoop, LogsAZeromqFailureAndTriesAgainAboutASecondLater)
-{
-    LoopContext context;
-    RunningLoop loop(context, "tcp://127.0.0.1:no-port");
-    const std::string failure = line(" connect error: Invalid argument (22)");
-
-    ASSERT_TRUE(context.waitForLine(failure, 2s));
-    const auto first = Clock::now();
-    while (context.lines().size() < 3 && Clock::now() - first < 3s)
-        std::this_thread::sleep_for(10ms);
-    const auto again = Clock::now() - first;
-
-    EXPECT_GE(again, 900ms);
-    EXPECT_LE(again, 1500ms);
-    const auto lines = context.lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], failure);
-
-    // The pause before the next attempt watches the stop flag.
-    std::this_thread::sleep_for(100ms);
-    EXPECT_LT(loop.stop(), 300ms);
-    EXPECT_EQ(context.lines().back(), line(" terminated!!"));
+    EXPECT_TRUE(camera.packets.waitForCount(1, 3s));
+    EXPECT_EQ(camera.lines(), std::vector<std::string>{line(" start!!")});
 }
 
 // Left out on Windows: it has no limit of descriptors per process to lower and run out of.
 #ifndef _WIN32
 
-/** Takes every file descriptor that the process may still open, until released. */
-class DescriptorExhaustion
+using korvalith::test::DescriptorExhaustion;
+
+/** The lines of the loop once it has written at least `count`, or as many as came in 3 s. */
+std::vector<std::string> waitForLines(const LoopCamera& camera, std::size_t count)
 {
-public:
-    DescriptorExhaustion()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        rlimit lowered = m_limit;
-        lowered.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-            m_descriptors.push_back(fd);
-    }
+    for (const auto end = Clock::now() + 3s; camera.lines().size() < count && Clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    return camera.lines();
+}
 
-    ~DescriptorExhaustion() { release(); }
-
-    void release()
-    {
-        for (const int fd: m_descriptors)
-            close(fd);
-        m_descriptors.clear();
-        setrlimit(RLIMIT_NOFILE, &m_limit);
-    }
-
-private:
-    rlimit m_limit{};
-    std::vector<int> m_descriptors;
-};
-
-TEST(SubscriptionLoop, ComesBackOnceAPassingZeromqFailureIsOver)
+// Descriptors short for seconds: one line when the run of failed attempts starts, one when it is
+// over, with the attempts made about a second apart; then the camera is served.
+TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
-    TestPublisher publisher(kAnyPort);
-    LoopContext context;
-    // The engine's context is there before the descriptors run out.
-    RunningLoop loop(context, publisher.endpoint(), kSubscriptionPollTimeout, kCamera,
-        LoopbackLink::Endpoint::notHeld);
-    DescriptorExhaustion exhaustion;
-    loop.engineHoldsEndpoint();
+    TestPublisher publisher;
+    LoopCamera camera;
+    std::optional<DescriptorExhaustion> exhaustion;
+    exhaustion.emplace(); //< The engine's context and endpoint are there before.
+    RunningLoop loop(camera, publisher.link());
 
-    const auto waitForFailure = [&]
-    {
-        for (const auto end = Clock::now() + 3s; Clock::now() < end;)
-        {
-            const auto lines = context.lines();
-            if (lines.size() >= 2)
-                return lines[1];
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::string();
-    };
-    const std::string failure = waitForFailure();
-    exhaustion.release();
+    const auto failing = waitForLines(camera, 2);
+    ASSERT_EQ(failing.size(), 2u);
+    EXPECT_EQ(failing[1], line(" socket error: Too many open files (24)"));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(camera.lines().size(), 2u) << "a line for each retry";
+    exhaustion.reset();
 
-    EXPECT_NE(failure.find(" error: Too many open files (24)"), std::string::npos) << failure;
+    const auto over = waitForLines(camera, 3);
+    ASSERT_EQ(over.size(), 3u);
+    const std::string overStart = line(" socket error over after ");
+    ASSERT_EQ(over[2].rfind(overStart, 0), 0u) << over[2];
+    const int attempts = std::stoi(over[2].substr(overStart.size()));
+    EXPECT_GE(attempts, 3);
+    EXPECT_LE(attempts, 5);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
-    EXPECT_TRUE(context.packets.waitForCount(1, 3s));
+    EXPECT_TRUE(camera.packets.waitForCount(1, 3s));
+}
+
+TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
+    TestPublisher publisher;
+    LoopCamera camera;
+    DescriptorExhaustion exhaustion;
+    RunningLoop loop(camera, publisher.link());
+    ASSERT_EQ(waitForLines(camera, 2).size(), 2u);
+    std::this_thread::sleep_for(100ms); //< Into the pause.
+
+    EXPECT_LT(loop.stop(), 300ms);
+    EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
 }
 
 #endif // _WIN32

@@ -10,12 +10,28 @@ constexpr char kSubscribe = 1;
 
 } // namespace
 
-TestPublisher::TestPublisher(const std::string& endpoint)
+TestPublisher::TestPublisher(): TestPublisher(std::make_shared<LoopbackLink>())
 {
+}
+
+TestPublisher::TestPublisher(std::shared_ptr<LoopbackLink> link): TestPublisher(std::move(link), {})
+{
+}
+
+TestPublisher::TestPublisher(const std::string& endpoint): TestPublisher(nullptr, endpoint)
+{
+}
+
+TestPublisher::TestPublisher(std::shared_ptr<LoopbackLink> link, const std::string& endpoint):
+    m_link(std::move(link))
+{
+    if (!m_link)
+        m_ownContext.emplace();
+    m_socket = zmq::socket_t(m_link ? m_link->context() : *m_ownContext, zmq::socket_type::xpub);
     m_socket.set(zmq::sockopt::linger, 0);
     // Every subscription comes up, also one that repeats a filter already known.
     m_socket.set(zmq::sockopt::xpub_verbose, 1);
-    m_socket.bind(endpoint);
+    m_socket.bind(m_link ? m_link->endpoint() : endpoint);
     m_endpoint = m_socket.get(zmq::sockopt::last_endpoint);
 }
 

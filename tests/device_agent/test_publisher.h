@@ -1,24 +1,37 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <zmq.hpp>
 
+#include <device_agent/loopback_link.h>
+
 namespace nx::vms_server_plugins::analytics::sample::test {
 
 /**
- * The engine's side of the loopback endpoint, as a test drives it: publishes messages to the
- * subscribers, and sees each subscription arrive, so that a test sends only once a subscriber
- * can receive (what is published before is lost).
+ * The engine's relay as a test drives it: publishes messages to the subscribers, and sees each
+ * subscription arrive, so that a test sends only once a subscriber can receive (what is published
+ * before is lost).
  */
 class TestPublisher
 {
 public:
-    /** Binds the endpoint; "tcp://127.0.0.1:*" takes a port that the system picks. */
+    /** The engine's side: a link of its own, whose in-process endpoint it binds. */
+    TestPublisher();
+
+    /** The engine's side of a link that subscribers may have connected to already. */
+    explicit TestPublisher(std::shared_ptr<LoopbackLink> link);
+
+    /** Another process's side: binds this TCP endpoint in a context of its own. */
     explicit TestPublisher(const std::string& endpoint);
+
+    /** The link whose endpoint this publisher holds, for the agents it feeds; none for TCP. */
+    const std::shared_ptr<LoopbackLink>& link() const { return m_link; }
 
     /** The endpoint bound, with the port that it got. */
     const std::string& endpoint() const { return m_endpoint; }
@@ -30,8 +43,12 @@ public:
     void publish(std::string_view text);
 
 private:
-    zmq::context_t m_context;
-    zmq::socket_t m_socket{m_context, zmq::socket_type::xpub};
+    TestPublisher(std::shared_ptr<LoopbackLink> link, const std::string& endpoint);
+
+
+    std::shared_ptr<LoopbackLink> m_link;
+    std::optional<zmq::context_t> m_ownContext;
+    zmq::socket_t m_socket;
     std::string m_endpoint;
     std::vector<std::string> m_unclaimed;
 };

@@ -28,8 +28,21 @@ using ::testing::Optional;
 
 // The plugin takes one to two seconds to release its agent and engine (each sees the stop request
 // within one poll of 1 s); the packets that a stuck reader leaves queued add at most a quarter
-// second to that.
+// second to that. ThreadSanitizer sleeps a second more before a process exits (atexit_sleep_ms),
+// and slows every step besides.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kStopBound = 5s;
+#else
 constexpr auto kStopBound = 3s;
+#endif
+
+// A pace of events that the camera's agent keeps up with, so that its queues (a few hundred
+// messages) never have to absorb a backlog: under the sanitizers an agent handles far fewer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kSustainableRate = "250/s";
+#else
+constexpr const char* kSustainableRate = "1000/s";
+#endif
 
 std::vector<std::string> captions(const std::string& prefix, std::size_t count)
 {
@@ -93,12 +106,22 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
     ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
     ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
 
-    // Far more packets than the pipe and the host's queue hold together.
-    ASSERT_EQ(sendEvents(port, captions("e", 8000), "10000/s", host.workDirectory()), 0);
-    EXPECT_TRUE(host.process().err().waitFor(
-        [](const std::string& line) { return line.find("standard output is not read: dropped ") != std::string::npos; },
-        5s))
-        << host.process().errText();
+    // More packets than the pipe and the host's queue hold together: sent in rounds until the host
+    // counts drops, since a slow agent (under the sanitizers) leaves the relay to drop most of a
+    // round at its bound of the camera.
+    const auto dropsCounted = [&]
+    {
+        return host.process().err().waitFor(
+            [](const std::string& line) { return line.find("standard output is not read: dropped ") != std::string::npos; },
+            1s).has_value();
+    };
+    bool dropped = false;
+    for (int round = 0; round < 30 && !dropped; ++round)
+    {
+        ASSERT_EQ(sendEvents(port, captions("e" + std::to_string(round) + "-", 4000), "10000/s", host.workDirectory()), 0);
+        dropped = dropsCounted();
+    }
+    EXPECT_TRUE(dropped) << host.process().errText();
     // Commands are still carried out.
     EXPECT_TRUE(host.command("frames off", "frames off")) << host.process().errText();
 
@@ -138,17 +161,16 @@ TEST(HostOutput, aReaderThatFallsBehindByABurstAndKeepsUpThenGetsEveryPacketInOr
     ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
     ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
 
-    // Two packets a message, far more than the pipe holds, while the reader rests; sent at a pace
-    // that the plugin's own queues (a few hundred messages a camera) never have to absorb.
+    // Two packets a message, far more than the pipe holds, while the reader rests.
     host.process().out().hold();
     const auto burst = captions("b", 2000);
-    ASSERT_EQ(sendEvents(port, burst, "1000/s", host.workDirectory()), 0);
+    ASSERT_EQ(sendEvents(port, burst, kSustainableRate, host.workDirectory()), 0);
     host.process().out().release();
     EXPECT_THAT(eventCaptions(host, burst.size(), 20s), ElementsAreArray(burst));
 
     // Then more than the whole queue, to a reader that keeps up.
     const auto steady = captions("s", 5000);
-    ASSERT_EQ(sendEvents(port, steady, "1000/s", host.workDirectory()), 0);
+    ASSERT_EQ(sendEvents(port, steady, kSustainableRate, host.workDirectory()), 0);
     EXPECT_THAT(eventCaptions(host, steady.size(), 20s), ElementsAreArray(steady));
 
     EXPECT_EQ(host.quit(), 0) << host.process().errText();

@@ -10,6 +10,9 @@
 #include <engine/relay_log.h>
 #include <engine/socket_bindings.h>
 
+#ifndef _WIN32
+#include "descriptor_exhaustion.h"
+#endif
 #include "port_holder.h"
 #include "test_log.h"
 
@@ -131,6 +134,30 @@ TEST_F(SocketBindingsTest, LoopbackStyleBindIsLoggedOnlyWhenItSucceedsLate)
     ASSERT_TRUE(retryUntil(bindLine(taken)));
     EXPECT_EQ(log.lines(), (TestLog::Lines{takenErrorLine(taken), bindLine(taken)}));
 }
+
+// Left out on Windows: it has no limit of descriptors per process to lower and run out of.
+#ifndef _WIN32
+
+// ZeroMQ aborts the process when it cannot get the descriptor with which it looks an address up.
+TEST_F(SocketBindingsTest, ABindWithoutDescriptorsFailsAsEmfileAndWorksOnceTheyAreBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
+    auto& loopback = bindings(BindLines::afterFailure);
+    const std::string endpoint = "tcp://127.0.0.1:0";
+    {
+        const korvalith::test::DescriptorExhaustion exhaustion;
+        loopback.bind(endpoint, m_now);
+        m_now += SocketBindings::kRetryInterval;
+        loopback.retryDue(m_now);
+    }
+
+    ASSERT_TRUE(retryUntil(bindLine(endpoint)));
+    EXPECT_EQ(log.lines(), (TestLog::Lines{bindErrorLine(endpoint, EMFILE), bindLine(endpoint)}));
+}
+
+#endif // _WIN32
 
 } // namespace
 } // namespace nx::vms_server_plugins::analytics::sample::test

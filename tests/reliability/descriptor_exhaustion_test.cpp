@@ -1,6 +1,8 @@
-// Cameras added past the process's descriptor limit: the process goes on, the agents that got
-// their sockets deliver, and the others keep trying without taking anything down.
+// Descriptors run out: cameras added past the process's limit leave the process running, the
+// agents that got their sockets deliver and the others keep trying, each with one line; a relay
+// that meets the limit when it makes its ingest socket binds it once descriptors are free again.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "descriptor_exhaustion.h"
 #include "support/appliance_messages.h"
 #include "support/test_appliance.h"
 #include "support/counting_handler.h"
@@ -25,10 +28,16 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kIngestPort = 9352;
+constexpr int kLateIngestPort = 9353;
 
 /** Descriptors left to the process beyond those it holds: far fewer than the agents need. */
 constexpr int kSpareDescriptors = 100;
-constexpr int kCameras = 80;
+constexpr int kCameras = 160;
+
+/** Past the relay's start-up wait of 5 s, with time for a few of its retries. */
+constexpr auto kRelayStartUpMark = 8s;
+
+constexpr const char* kRefusedSocket = "socket error: Too many open files (24)";
 
 /** Lowers the soft descriptor limit of this process for its lifetime. */
 class DescriptorLimit
@@ -86,13 +95,15 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
     }
 
     limit.reset(); //< The log is read with a descriptor of its own.
-    // An agent costs a few descriptors: a good share of the cameras fit, but not all.
-    EXPECT_GE(delivering, kSpareDescriptors / 6);
+    // An agent costs one descriptor: most of the spare ones go to cameras, but not all fit.
+    EXPECT_GE(delivering, kSpareDescriptors / 2);
     EXPECT_LT(delivering, kCameras);
-    bool refused = false;
+    // Five seconds of retries, about once a second: still one line for each refused agent.
+    std::size_t refusals = 0;
     for (const std::string& record: readLogRecords(kCurrentLogFile).records)
-        refused = refused || record.find("socket error: Too many open files (24)") != std::string::npos;
-    EXPECT_TRUE(refused);
+        refusals += record.find(kRefusedSocket) != std::string::npos ? 1 : 0;
+    EXPECT_GT(refusals, 0u);
+    EXPECT_LE(refusals, static_cast<std::size_t>(kCameras - delivering));
 
     // Each agent takes up to its poll timeout to stop: all at once, not one after the other.
     std::vector<std::thread> releases;
@@ -100,6 +111,45 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
         releases.emplace_back([released = std::move(agent)]() mutable { released.reset(); });
     for (auto& release: releases)
         release.join();
+}
+
+TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceTheyAreFree)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
+    ScratchWorkDir workDir("descriptor_exhaustion_relay");
+    std::optional<PluginSession> session;
+    session.emplace(kLateIngestPort);
+    const auto handler = nx::sdk::makePtr<CountingHandler>();
+    auto agent = session->addAgent(deviceIdOfCamera(1), handler.get());
+    pushVideoFrame(*agent, wallClockUs());
+
+    {
+        // Before the relay's start-up wait is over: it cannot make its ingest socket then.
+        const korvalith::test::DescriptorExhaustion exhaustion;
+        std::this_thread::sleep_for(kRelayStartUpMark);
+    }
+    const LogRecords refused = readLogRecords(kCurrentLogFile);
+    const auto count = [&](const LogRecords& log, const std::string& text)
+    {
+        return std::count_if(log.records.begin(), log.records.end(),
+            [&](const std::string& record) { return record.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count(refused, std::string("threadFuncZeromqLoop ") + kRefusedSocket), 1);
+
+    TestAppliance appliance(kLateIngestPort);
+    ASSERT_TRUE(appliance.waitForSubscriber(10s)) << "the relay never bound its ingest port";
+    for (const auto end = std::chrono::steady_clock::now() + 5s;
+        handler->objects() == 0 && std::chrono::steady_clock::now() < end;)
+    {
+        appliance.send(metaMessage(deviceIdOfCamera(1), 1));
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GT(handler->objects(), 0);
+    EXPECT_EQ(count(readLogRecords(kCurrentLogFile), "threadFuncZeromqLoop terminated!!"), 0);
+    agent.reset();
+    session.reset();
 }
 
 } // namespace

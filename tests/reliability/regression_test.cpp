@@ -54,17 +54,17 @@ std::string metaWithAnnotations(int count, const std::string& className = "perso
     return message + "]}}}";
 }
 
-std::vector<std::string> exceptionLines(const RecordingTranslationContext& context)
+std::vector<std::string> exceptionLines(const RecordingCamera& camera)
 {
     std::vector<std::string> lines;
-    std::copy_if(context.lines.begin(), context.lines.end(), std::back_inserter(lines),
+    std::copy_if(camera.lines.begin(), camera.lines.end(), std::back_inserter(lines),
         [](const std::string& line) { return line.find(" exception: ") != std::string::npos; });
     return lines;
 }
 
 TEST(Regressions, EveryKeptInputIsHandledCleanlyTwiceInARow)
 {
-    RecordingTranslationContext context;
+    RecordingCamera camera;
     int inputs = 0;
     for (const auto& entry: std::filesystem::directory_iterator(KORVALITH_REGRESSIONS_DIR))
     {
@@ -76,10 +76,10 @@ TEST(Regressions, EveryKeptInputIsHandledCleanlyTwiceInARow)
         // Twice: the second run meets the track cache as the first one left it.
         for (int run = 0; run < 2; ++run)
         {
-            handleInput(data, context);
-            EXPECT_THAT(handlingProblems(context), IsEmpty());
-            EXPECT_LE(exceptionLines(context).size(), 3u) << "one line per failed operation at most";
-            clearRecords(context);
+            handleInput(data, camera);
+            EXPECT_THAT(handlingProblems(camera), IsEmpty());
+            EXPECT_LE(exceptionLines(camera).size(), 3u) << "one line per failed operation at most";
+            clearRecords(camera);
         }
         ++inputs;
     }
@@ -126,15 +126,15 @@ std::vector<HostileCase> hostileCases()
 
 TEST(HostileMessages, AreHandledWithOneLineAtMostAndNoCrash)
 {
-    RecordingTranslationContext context;
+    RecordingCamera camera;
     for (const HostileCase& c: hostileCases())
     {
         for (const std::uint8_t flags: {kDumpOff, kDumpOn})
         {
             SCOPED_TRACE(std::string(c.name) + (flags == kDumpOn ? ", dump on" : ", dump off"));
-            handleInput(input(flags, c.message), context);
-            EXPECT_THAT(handlingProblems(context), IsEmpty());
-            const auto exceptions = exceptionLines(context);
+            handleInput(input(flags, c.message), camera);
+            EXPECT_THAT(handlingProblems(camera), IsEmpty());
+            const auto exceptions = exceptionLines(camera);
             EXPECT_THAT(exceptions, SizeIs(c.exceptionLines));
             if (c.exceptionLines == 1 && exceptions.size() == 1)
             {
@@ -142,11 +142,11 @@ TEST(HostileMessages, AreHandledWithOneLineAtMostAndNoCrash)
                 EXPECT_THAT(exceptions[0], HasSubstr(c.exceptionText));
                 EXPECT_LT(exceptions[0].size(), 1000u) << "the line does not echo the message";
             }
-            EXPECT_THAT(context.pushed, SizeIs(c.packets));
-            const bool dumped = std::any_of(context.lines.begin(), context.lines.end(),
+            EXPECT_THAT(camera.pushed, SizeIs(c.packets));
+            const bool dumped = std::any_of(camera.lines.begin(), camera.lines.end(),
                 [](const std::string& line) { return line.find(" recv_msg: ") != std::string::npos; });
             EXPECT_EQ(dumped, flags == kDumpOn && c.exceptionLines == 0);
-            clearRecords(context);
+            clearRecords(camera);
         }
     }
 }

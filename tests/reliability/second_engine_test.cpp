@@ -1,6 +1,7 @@
-// A second engine in the same process, as a server may create after a plugin reload: its relay
-// finds the loopback endpoint taken by the first one. It must neither disturb the first engine nor
-// give up: once the first engine is gone, it takes the endpoint over and carries the messages.
+// Two engines in one process, as a server may create after a plugin reload. Each relays to its
+// own agents in-process: the second is served at once, though the first holds the loopback
+// endpoint; and an agent whose engine has gone hears nothing more, not even another engine's
+// messages for its own camera.
 
 #include <chrono>
 #include <functional>
@@ -25,7 +26,8 @@ using nx::sdk::makePtr;
 
 constexpr int kFirstIngestPort = 9322;
 constexpr int kSecondIngestPort = 9323;
-constexpr const char* kLoopbackBindError = "threadFuncZeromqLoop bind error tcp://127.0.0.1:788";
+constexpr const char* kServedInProcess = "threadFuncZeromqLoop the cameras are served in-process; "
+    "only outside subscribers wait for tcp://127.0.0.1:788";
 
 /** Sends a meta message for the camera until its handler has a packet more than before. */
 bool delivers(TestAppliance& appliance, int camera, const CountingHandler& handler,
@@ -58,7 +60,7 @@ bool logHas(const std::string& text, std::chrono::milliseconds timeout)
     return false;
 }
 
-TEST(SecondEngine, WaitsForTheTakenLoopbackEndpointAndTakesItOverWhenTheFirstEngineGoes)
+TEST(SecondEngine, EachEngineServesItsOwnAgentsAndAnAgentOfAGoneEngineHearsNothingMore)
 {
     ScratchWorkDir workDir("second_engine");
     auto first = std::make_unique<PluginSession>(kFirstIngestPort);
@@ -75,16 +77,24 @@ TEST(SecondEngine, WaitsForTheTakenLoopbackEndpointAndTakesItOverWhenTheFirstEng
     pushVideoFrame(*secondAgent, wallClockUs());
     TestAppliance toSecond(kSecondIngestPort);
     ASSERT_TRUE(toSecond.waitForSubscriber(20s)) << "the second relay did not bind its own ingest port";
-    EXPECT_TRUE(logHas(kLoopbackBindError, 5s));
+    EXPECT_TRUE(logHas(kServedInProcess, 5s));
+    EXPECT_TRUE(delivers(toSecond, 2, *secondHandler, 5s)) << "the second engine's agent is not served";
     EXPECT_TRUE(delivers(toFirst, 1, *firstHandler, 5s)) << "the second engine disturbed the first";
 
-    // The first engine goes; its agent stays, as the server may keep it a while longer.
+    // The first engine goes; its agent stays, as the server may keep it a while longer. The
+    // second engine relays the same camera's messages to an agent of its own, never to that one.
     first.reset();
-    EXPECT_TRUE(delivers(toSecond, 2, *secondHandler, 10s)) << "the second engine never took over";
-    EXPECT_TRUE(delivers(toSecond, 1, *firstHandler, 5s)) << "an agent is bound to no engine";
+    const auto lateHandler = makePtr<CountingHandler>();
+    auto lateAgent = second.addAgent(deviceIdOfCamera(1), lateHandler.get());
+    pushVideoFrame(*lateAgent, wallClockUs());
+    const auto orphanedBefore = firstHandler->objects();
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(delivers(toSecond, 1, *lateHandler, 5s)) << "round " << round;
+    EXPECT_EQ(firstHandler->objects(), orphanedBefore) << "an agent heard an engine not its own";
 
     firstAgent.reset();
     secondAgent.reset();
+    lateAgent.reset();
     const LogRecords log = readLogRecords(kCurrentLogFile);
     EXPECT_THAT(log.torn, testing::IsEmpty());
 }

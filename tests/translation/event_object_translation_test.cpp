@@ -50,7 +50,7 @@ TEST_F(EventObjectTranslation, GivesOneObjectPerEntryInListOrder)
     const auto items = objects(eventWith("[" + entry("") + R"(,{"tid":-1,"class":"face","face":null,)" + kBox
         + R"(},{"tid":3.9,"class":"motorcycle","bbox":{"x0":0.5,"y0":0.5,"x1":0.25,"y1":0.75}}])"));
     EXPECT_EQ(lastPacket.kind, SeenPacket::Kind::object);
-    EXPECT_EQ(lastPacket.timestampUs, RecordingTranslationContext::kFrameTimeUs);
+    EXPECT_EQ(lastPacket.timestampUs, RecordingCamera::kFrameTimeUs);
     EXPECT_EQ(lastPacket.durationUs, 200000);
     ASSERT_EQ(items.size(), 3U);
 
@@ -68,12 +68,12 @@ TEST_F(EventObjectTranslation, GivesOneObjectPerEntryInListOrder)
     EXPECT_EQ(items[2].trackId, fixtureTrackUuid(3));
     EXPECT_FLOAT_EQ(items[2].box.width, -0.25F) << "corners are not reordered";
     EXPECT_FLOAT_EQ(items[2].box.height, 0.25F);
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(EventObjectTranslation, DurationFollowsEnableMetadata)
 {
-    context.metadata = false;
+    camera.metadata = false;
     objects(eventWith("[" + entry("") + "]"));
     EXPECT_EQ(lastPacket.durationUs, 1200000);
 }
@@ -160,14 +160,14 @@ TEST_F(EventObjectTranslation, RecordsTheCaptionOfEveryTrackInTheCache)
     objects(eventWith("[" + entry("") + R"(,{"tid":8,"class":"car",)" + kBox + "}," + entry("") + "]"));
     ASSERT_EQ(lastPacket.items.size(), 3U);
     EXPECT_EQ(lastPacket.items[0].trackId, lastPacket.items[2].trackId);
-    EXPECT_EQ(context.cache.size(), 2U);
-    EXPECT_EQ(context.cache.value_of(7), "Gate 3");
-    EXPECT_EQ(context.cache.value_of(8), "Gate 3");
+    EXPECT_EQ(camera.cache.size(), 2U);
+    EXPECT_EQ(camera.cache.value_of(7), "Gate 3");
+    EXPECT_EQ(camera.cache.value_of(8), "Gate 3");
 
     json again = eventWith(R"([{"tid":7,"class":"car",)" + std::string(kBox) + "}]");
     again["caption"] = "";
     objects(again);
-    EXPECT_EQ(context.cache.value_of(7), "") << "a later event replaces the caption, even by an empty one";
+    EXPECT_EQ(camera.cache.value_of(7), "") << "a later event replaces the caption, even by an empty one";
 }
 
 TEST_F(EventObjectTranslation, NoListGivesNoPacketSilently)
@@ -176,12 +176,12 @@ TEST_F(EventObjectTranslation, NoListGivesNoPacketSilently)
         R"({"caption":"c","event":{"object_list":[]}})", R"({"caption":"c","event":{"object_list":{}}})",
         R"({"caption":"c"})"})
     {
-        const auto output = generateObjectMetadataPacket(json::parse(text), context, context.tracks);
+        const auto output = generateObjectMetadataPacket(json::parse(text), camera, camera.tracks);
         EXPECT_TRUE(output.packets.empty()) << text;
-        context.record(output);
+        camera.record(output);
     }
-    EXPECT_THAT(context.lines, IsEmpty());
-    EXPECT_EQ(context.cache.size(), 0U);
+    EXPECT_THAT(camera.lines, IsEmpty());
+    EXPECT_EQ(camera.cache.size(), 0U);
 }
 
 TEST_F(EventObjectTranslation, AnObjectListObjectIsReadAsItsMemberValues)
@@ -233,12 +233,12 @@ TEST_F(EventObjectTranslation, AFailedEntryKeepsTheCacheRecordsMadeBeforeIt)
 {
     expectLoss(eventWith("[" + entry("") + R"(,{"tid":9,"class":"car",)" + kBox + R"(,"lp_text":1},{"tid":10}])"),
         "type must be string, but is number");
-    EXPECT_TRUE(context.cache.probe(7));
-    EXPECT_TRUE(context.cache.probe(9)) << "its record came before the plate";
-    EXPECT_FALSE(context.cache.probe(10));
+    EXPECT_TRUE(camera.cache.probe(7));
+    EXPECT_TRUE(camera.cache.probe(9)) << "its record came before the plate";
+    EXPECT_FALSE(camera.cache.probe(10));
 
     expectLoss(eventWith(R"([{"tid":11,)" + std::string(kBox) + "}]"), "type must be string, but is null");
-    EXPECT_FALSE(context.cache.probe(11)) << "no class, no record";
+    EXPECT_FALSE(camera.cache.probe(11)) << "no class, no record";
 }
 
 } // namespace

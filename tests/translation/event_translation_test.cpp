@@ -7,7 +7,7 @@
 
 #include <translation/event_translation.h>
 
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 #include "seen_packet.h"
 
 namespace korvalith::test {
@@ -28,11 +28,11 @@ class EventTranslation: public testing::Test
 protected:
     /**
      * The event packet, which comes last; what comes before it (the counter object) is recorded
-     * in the context's `pushed`, its log lines in `lines`.
+     * in the camera's `pushed`, its log lines in `lines`.
      */
     nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> translate(const json& message)
     {
-        TranslationOutput output = generateEventMetadataPacket(message, context, context.tracks);
+        TranslationOutput output = generateEventMetadataPacket(message, camera, camera.tracks);
         nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> event;
         if (!output.packets.empty())
         {
@@ -40,7 +40,7 @@ protected:
             EXPECT_TRUE(event) << "the last packet is the event";
             output.packets.pop_back();
         }
-        context.record(std::move(output));
+        camera.record(std::move(output));
         return event;
     }
 
@@ -51,7 +51,7 @@ protected:
         return message;
     }
 
-    RecordingTranslationContext context;
+    RecordingCamera camera;
 };
 
 TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
@@ -60,7 +60,7 @@ TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
     ASSERT_TRUE(packet);
     const SeenPacket seen = see(packet);
     EXPECT_EQ(seen.kind, SeenPacket::Kind::event);
-    EXPECT_EQ(seen.timestampUs, RecordingTranslationContext::kFrameTimeUs);
+    EXPECT_EQ(seen.timestampUs, RecordingCamera::kFrameTimeUs);
     EXPECT_EQ(seen.durationUs, 300000);
     ASSERT_EQ(seen.items.size(), 1U);
     const SeenItem& event = seen.items[0];
@@ -70,24 +70,24 @@ TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
     EXPECT_TRUE(event.isActive);
     EXPECT_FLOAT_EQ(event.confidence, 1.0F);
     EXPECT_THAT(event.attributes, IsEmpty());
-    EXPECT_THAT(context.pushed, IsEmpty()) << "counter is off";
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.pushed, IsEmpty()) << "counter is off";
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(EventTranslation, PushesTheCounterObjectItselfWhenAsked)
 {
-    context.counter = true;
+    camera.counter = true;
     const auto packet = translate(json::parse(kIntrusion));
     ASSERT_TRUE(packet);
-    ASSERT_EQ(context.pushed.size(), 1U);
-    const SeenPacket counter = see(context.pushed[0].get());
+    ASSERT_EQ(camera.pushed.size(), 1U);
+    const SeenPacket counter = see(camera.pushed[0].get());
     EXPECT_EQ(counter.kind, SeenPacket::Kind::object);
-    EXPECT_EQ(counter.timestampUs, RecordingTranslationContext::kFrameTimeUs);
+    EXPECT_EQ(counter.timestampUs, RecordingCamera::kFrameTimeUs);
     EXPECT_EQ(counter.durationUs, 600000000);
     ASSERT_EQ(counter.items.size(), 1U);
     const SeenItem& object = counter.items[0];
     EXPECT_EQ(object.typeId, "korvalith.plugin.obj_counter");
-    EXPECT_EQ(object.trackId, context.counterTrack);
+    EXPECT_EQ(object.trackId, camera.counterTrack);
     EXPECT_FLOAT_EQ(object.box.x, 0.05F);
     EXPECT_FLOAT_EQ(object.box.y, 0.05F);
     EXPECT_FLOAT_EQ(object.box.width, 0.001F);
@@ -101,26 +101,26 @@ TEST_F(EventTranslation, PushesTheCounterObjectItselfWhenAsked)
 
     // Every counter of the camera is one track.
     translate(withCounter("[13]"));
-    ASSERT_EQ(context.pushed.size(), 2U);
-    EXPECT_EQ(see(context.pushed[1].get()).items[0].trackId, context.counterTrack);
+    ASSERT_EQ(camera.pushed.size(), 2U);
+    EXPECT_EQ(see(camera.pushed[1].get()).items[0].trackId, camera.counterTrack);
 }
 
 TEST_F(EventTranslation, WritesTheCounterValueAsA32BitDecimal)
 {
-    context.counter = true;
+    camera.counter = true;
     for (const auto& [value, text]: {std::pair{"[7.9]", "7"}, {"[-3]", "-3"}, {"[true]", "1"},
         {"[4294967296]", "0"}, {"[0]", "0"}})
     {
-        context.pushed.clear();
+        camera.pushed.clear();
         ASSERT_TRUE(translate(withCounter(value))) << value;
-        ASSERT_EQ(context.pushed.size(), 1U);
-        EXPECT_EQ(see(context.pushed[0].get()).items[0].attributes[0].value, text) << value;
+        ASSERT_EQ(camera.pushed.size(), 1U);
+        EXPECT_EQ(see(camera.pushed[0].get()).items[0].attributes[0].value, text) << value;
     }
 }
 
 TEST_F(EventTranslation, WithoutACounterValueGivesTheEventAlone)
 {
-    context.counter = true;
+    camera.counter = true;
     json noCounter = json::parse(kIntrusion);
     noCounter["event"].erase("counter");
     json noValue = json::parse(kIntrusion);
@@ -128,8 +128,8 @@ TEST_F(EventTranslation, WithoutACounterValueGivesTheEventAlone)
     for (const json& message: {noCounter, noValue, withCounter("[]"), withCounter("[null]")})
     {
         EXPECT_TRUE(translate(message)) << message.dump();
-        EXPECT_THAT(context.pushed, IsEmpty());
-        EXPECT_THAT(context.lines, IsEmpty());
+        EXPECT_THAT(camera.pushed, IsEmpty());
+        EXPECT_THAT(camera.lines, IsEmpty());
     }
 }
 
@@ -145,12 +145,12 @@ TEST_F(EventTranslation, AbsentTextsGiveNothingSilently)
     {
         EXPECT_FALSE(translate(json::parse(text))) << text;
     }
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(EventTranslation, EmptyTextsAreTexts)
 {
-    context.counter = true;
+    camera.counter = true;
     json message = withCounter("[1]");
     message["caption"] = "";
     message["description"] = "";
@@ -159,8 +159,8 @@ TEST_F(EventTranslation, EmptyTextsAreTexts)
     ASSERT_TRUE(packet);
     EXPECT_EQ(see(packet).items[0].typeId, "korvalith.plugin.evt_unregistered");
     EXPECT_EQ(see(packet).items[0].caption, "");
-    ASSERT_EQ(context.pushed.size(), 1U);
-    EXPECT_EQ(see(context.pushed[0].get()).items[0].attributes[0].name, "");
+    ASSERT_EQ(camera.pushed.size(), 1U);
+    EXPECT_EQ(see(camera.pushed[0].get()).items[0].attributes[0].name, "");
 }
 
 struct FailureCase
@@ -175,12 +175,12 @@ class EventTranslationFailure: public EventTranslation, public testing::WithPara
 
 TEST_P(EventTranslationFailure, LosesEventAndCounterWithOneLine)
 {
-    context.counter = GetParam().counter;
+    camera.counter = GetParam().counter;
     EXPECT_FALSE(translate(json::parse(GetParam().message)));
-    EXPECT_THAT(context.pushed, IsEmpty());
-    ASSERT_EQ(context.lines.size(), 1U);
-    EXPECT_THAT(context.lines[0], testing::StartsWith("generateEventMetadataPacket exception: "));
-    EXPECT_THAT(context.lines[0], HasSubstr(GetParam().error));
+    EXPECT_THAT(camera.pushed, IsEmpty());
+    ASSERT_EQ(camera.lines.size(), 1U);
+    EXPECT_THAT(camera.lines[0], testing::StartsWith("generateEventMetadataPacket exception: "));
+    EXPECT_THAT(camera.lines[0], HasSubstr(GetParam().error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, EventTranslationFailure, testing::Values(
@@ -211,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(Messages, EventTranslationFailure, testing::Values(
 TEST_F(EventTranslation, CounterErrorsDoNotMatterWhileTheCounterIsOff)
 {
     EXPECT_TRUE(translate(withCounter(R"(["7"])")));
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(EventTranslation, ReadsTheVideoTimeAtEachPacket)
 {
-    context.frameTimeUs = 42;
+    camera.frameTimeUs = 42;
     EXPECT_EQ(see(translate(json::parse(kIntrusion))).timestampUs, 42);
 }
 

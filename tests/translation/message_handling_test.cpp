@@ -6,7 +6,7 @@
 #include <translation/log_quote.h>
 #include <translation/message_handling.h>
 
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 #include "seen_packet.h"
 
 namespace korvalith::test {
@@ -29,42 +29,42 @@ class MessageHandling: public testing::Test
 protected:
     std::vector<Kind> handle(const std::string& text)
     {
-        context.handle(text);
+        camera.handle(text);
         std::vector<Kind> kinds;
-        for (const auto& packet: context.pushed)
+        for (const auto& packet: camera.pushed)
             kinds.push_back(see(packet.get()).kind);
         return kinds;
     }
 
-    RecordingTranslationContext context;
+    RecordingCamera camera;
 };
 
 TEST_F(MessageHandling, PushesCounterEventObjectThenMetaInThisOrder)
 {
-    context.counter = true;
-    context.metadata = false; //< the meta object passes only through the event's cache record
+    camera.counter = true;
+    camera.metadata = false; //< the meta object passes only through the event's cache record
     EXPECT_THAT(handle(kStart + "," + kEvent + "," + kMeta + "}"),
         ElementsAre(Kind::object, Kind::event, Kind::object, Kind::object));
-    EXPECT_EQ(see(context.pushed[0].get()).items[0].typeId, "korvalith.plugin.obj_counter");
-    const auto meta = see(context.pushed[3].get());
+    EXPECT_EQ(see(camera.pushed[0].get()).items[0].typeId, "korvalith.plugin.obj_counter");
+    const auto meta = see(camera.pushed[3].get());
     ASSERT_EQ(meta.items.size(), 1U);
     EXPECT_THAT(meta.items[0].attributeTexts(), ElementsAre("caption=Gate 3"));
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(MessageHandling, DispatchesByMemberPresenceAlone)
 {
     EXPECT_THAT(handle(kStart + "," + kMeta + "}"), ElementsAre(Kind::object));
-    context.pushed.clear();
+    camera.pushed.clear();
     // `event` null: both event operations run, each logging its own loss.
     EXPECT_THAT(handle(kStart + R"(,"caption":"c","description":"d","event":null})"), IsEmpty());
-    ASSERT_EQ(context.lines.size(), 2U);
-    EXPECT_THAT(context.lines[0], StartsWith("generateEventMetadataPacket exception: "));
-    EXPECT_THAT(context.lines[1], StartsWith("generateObjectMetadataPacket exception: "));
-    context.lines.clear();
+    ASSERT_EQ(camera.lines.size(), 2U);
+    EXPECT_THAT(camera.lines[0], StartsWith("generateEventMetadataPacket exception: "));
+    EXPECT_THAT(camera.lines[1], StartsWith("generateObjectMetadataPacket exception: "));
+    camera.lines.clear();
     EXPECT_THAT(handle(kStart + R"(,"meta":null})"), IsEmpty());
-    ASSERT_EQ(context.lines.size(), 1U);
-    EXPECT_THAT(context.lines[0], StartsWith("generateObjectMetadataPacket_only exception: "));
+    ASSERT_EQ(camera.lines.size(), 1U);
+    EXPECT_THAT(camera.lines[0], StartsWith("generateObjectMetadataPacket_only exception: "));
 }
 
 TEST_F(MessageHandling, AFailedEventPacketStillLetsTheObjectsThrough)
@@ -72,8 +72,8 @@ TEST_F(MessageHandling, AFailedEventPacketStillLetsTheObjectsThrough)
     EXPECT_THAT(handle(kStart + R"(,"caption":"c","description":5,"event":{"trigger_type":"FR",)"
         R"("object_list":[{"tid":1,"class":"face","bbox":{"x0":0,"y0":0,"x1":1,"y1":1}}]}})"),
         ElementsAre(Kind::object));
-    ASSERT_EQ(context.lines.size(), 1U);
-    EXPECT_THAT(context.lines[0], HasSubstr("generateEventMetadataPacket exception: "));
+    ASSERT_EQ(camera.lines.size(), 1U);
+    EXPECT_THAT(camera.lines[0], HasSubstr("generateEventMetadataPacket exception: "));
 }
 
 TEST_F(MessageHandling, OtherValuesAreDroppedSilently)
@@ -83,7 +83,7 @@ TEST_F(MessageHandling, OtherValuesAreDroppedSilently)
     {
         EXPECT_THAT(handle(text), IsEmpty()) << text;
     }
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(MessageHandling, ParseErrorsGiveOneLineAndNothingElse)
@@ -91,10 +91,10 @@ TEST_F(MessageHandling, ParseErrorsGiveOneLineAndNothingElse)
     for (const std::string& text: {kStart, kStart + "} trailing", kStart + R"(} /* comment */)",
         kStart + ",\"event\":{}}}", std::string(""), std::string("{\"src_uuid\":\"\xFF\"}")})
     {
-        context.lines.clear();
+        camera.lines.clear();
         EXPECT_THAT(handle(text), IsEmpty()) << text;
-        ASSERT_EQ(context.lines.size(), 1U) << text;
-        EXPECT_THAT(context.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error."));
+        ASSERT_EQ(camera.lines.size(), 1U) << text;
+        EXPECT_THAT(camera.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error."));
     }
     EXPECT_THAT(handle(kStart + "," + kMeta + "}"), ElementsAre(Kind::object)) << "the next message is handled";
 }
@@ -104,11 +104,11 @@ TEST_F(MessageHandling, ANulByteAfterTheValueIsAnError)
     for (const std::string& text: {kStart + "," + kMeta + "}" + std::string(1, '\0') + "garbage",
         kStart + "," + kMeta + "} \n" + std::string(1, '\0')})
     {
-        context.lines.clear();
+        camera.lines.clear();
         EXPECT_THAT(handle(text), IsEmpty());
-        EXPECT_THAT(context.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: a NUL byte at byte ")));
+        EXPECT_THAT(camera.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: a NUL byte at byte ")));
     }
-    context.pushed.clear();
+    camera.pushed.clear();
     EXPECT_THAT(handle(kStart + "," + kMeta + "} \r\n\t"), ElementsAre(Kind::object)) << "white space may follow";
 }
 
@@ -117,22 +117,22 @@ TEST_F(MessageHandling, AHugeBrokenMessageGivesAShortLine)
     // A 15 MiB caption that ends in a control byte: the parser's error quotes all it read.
     const std::string text = kStart + R"(,"caption":")" + std::string(15 << 20, 'x') + "\x1F\"}";
     EXPECT_THAT(handle(text), IsEmpty());
-    ASSERT_EQ(context.lines.size(), 1U);
-    EXPECT_THAT(context.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error.101]"));
-    EXPECT_THAT(context.lines[0], HasSubstr("last read: '\"xxx"));
+    ASSERT_EQ(camera.lines.size(), 1U);
+    EXPECT_THAT(camera.lines[0], StartsWith("threadFuncZeromqProcess exception: [json.exception.parse_error.101]"));
+    EXPECT_THAT(camera.lines[0], HasSubstr("last read: '\"xxx"));
     // Quoted: the opening quote, the caption, the control byte as "<U+001F>" and the closing "'".
     const std::size_t quoted = 1 + (15 << 20) + 8 + 1;
-    EXPECT_THAT(context.lines[0],
+    EXPECT_THAT(camera.lines[0],
         testing::EndsWith("... (" + std::to_string(quoted - kMaxQuotedBytes) + " bytes left out)"));
-    EXPECT_LT(context.lines[0].size(), 1024U);
+    EXPECT_LT(camera.lines[0].size(), 1024U);
 }
 
 TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)
 {
-    context.debugDump = true;
+    camera.debugDump = true;
     handle(kStart + R"(,"caption":"Z)" "\xC3\xA4" R"(hlung","n":[1]})");
-    ASSERT_EQ(context.lines.size(), 1U);
-    EXPECT_EQ(context.lines[0],
+    ASSERT_EQ(camera.lines.size(), 1U);
+    EXPECT_EQ(camera.lines[0],
         "threadFuncZeromqProcess recv_msg: {\n"
         "  \"caption\": \"Z\xC3\xA4hlung\",\n"
         "  \"n\": [\n"
@@ -141,9 +141,9 @@ TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)
         "  \"src_uuid\": \"6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D\"\n"
         "}");
 
-    context.lines.clear();
+    camera.lines.clear();
     handle("not json");
-    EXPECT_THAT(context.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: "))) << "no dump";
+    EXPECT_THAT(camera.lines, ElementsAre(StartsWith("threadFuncZeromqProcess exception: "))) << "no dump";
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_F(MetaTranslation, GivesOneObjectPerAnnotation)
     const auto items = objects(metaWith("[" + annotation(7, "person") + "," + annotation(-2, "truck")
         + "," + annotation(7, "bogus") + R"(,{"track_id":1,"class":"car","bbox":[0.5,0.5,0.25,0.75]}])"));
     EXPECT_EQ(lastPacket.kind, SeenPacket::Kind::object);
-    EXPECT_EQ(lastPacket.timestampUs, RecordingTranslationContext::kFrameTimeUs);
+    EXPECT_EQ(lastPacket.timestampUs, RecordingCamera::kFrameTimeUs);
     EXPECT_EQ(lastPacket.durationUs, 300000);
     ASSERT_EQ(items.size(), 4U);
     expectPlacedObject(items[0], "korvalith.plugin.obj_person", 7);
@@ -58,7 +58,7 @@ TEST_F(MetaTranslation, GivesOneObjectPerAnnotation)
     EXPECT_EQ(items[2].trackId, items[0].trackId);
     EXPECT_FLOAT_EQ(items[3].box.width, -0.25F);
     EXPECT_FLOAT_EQ(items[3].box.height, 0.25F);
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(MetaTranslation, NoAnnotationsGiveNoPacketSilently)
@@ -66,11 +66,11 @@ TEST_F(MetaTranslation, NoAnnotationsGiveNoPacketSilently)
     for (const char* text: {R"({"meta":{}})", R"({"meta":{"metadata":{}}})",
         R"({"meta":{"metadata":{"annotations":[]}}})", R"({"meta":{"metadata":{"annotations":null}}})"})
     {
-        const auto output = generateObjectMetadataPacket_only(json::parse(text), context, context.tracks);
+        const auto output = generateObjectMetadataPacket_only(json::parse(text), camera, camera.tracks);
         EXPECT_TRUE(output.packets.empty()) << text;
-        context.record(output);
+        camera.record(output);
     }
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(MetaTranslation, SkipSettingsDropPlatesWithoutTextAndFacesWithoutAnalysis)
@@ -97,22 +97,22 @@ TEST_F(MetaTranslation, SkipSettingsDropPlatesWithoutTextAndFacesWithoutAnalysis
         Case{true, true, R"({"class":"lp","track_id":"x","bbox":7})", false}})
     {
         SCOPED_TRACE(c.annotation);
-        context.skipNullFace = c.skipFace;
-        context.skipNullPlate = c.skipPlate;
+        camera.skipNullFace = c.skipFace;
+        camera.skipNullPlate = c.skipPlate;
         const auto items = objects(metaWith("[" + c.annotation + "]"));
         EXPECT_EQ(items.size(), c.kept ? 1U : 0U);
     }
-    EXPECT_THAT(context.lines, IsEmpty());
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
 {
-    context.cache.put(7, "Gate 3");
-    context.cache.put(9, "");
+    camera.cache.put(7, "Gate 3");
+    camera.cache.put(9, "");
     const json message = metaWith("[" + annotation(7, "person") + "," + annotation(8, "person") + ","
         + annotation(9, "person") + "]");
 
-    context.metadata = false;
+    camera.metadata = false;
     auto items = objects(message);
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[0].trackId, fixtureTrackUuid(7));
@@ -120,13 +120,13 @@ TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
     EXPECT_EQ(items[1].trackId, fixtureTrackUuid(9));
     EXPECT_THAT(items[1].attributeTexts(), ElementsAre("caption="));
 
-    context.metadata = true;
+    camera.metadata = true;
     items = objects(message);
     ASSERT_EQ(items.size(), 3U);
     EXPECT_THAT(items[1].attributes, IsEmpty());
 
-    context.metadata = false;
-    RecordingTranslationContext fresh;
+    camera.metadata = false;
+    RecordingCamera fresh;
     fresh.metadata = false;
     const auto output = generateObjectMetadataPacket_only(message, fresh, fresh.tracks);
     ASSERT_EQ(output.packets.size(), 1U) << "a packet without items is still a packet";
@@ -136,12 +136,12 @@ TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
 TEST_F(MetaTranslation, ConsideredTracksStayRecentInTheCache)
 {
     for (int key = 1; key <= 16; ++key)
-        context.cache.put(key, "c");
-    context.metadata = false;
+        camera.cache.put(key, "c");
+    camera.metadata = false;
     objects(metaWith("[" + annotation(1, "person") + "," + annotation(99, "person") + "]"));
-    context.cache.put(17, "new");
-    EXPECT_TRUE(context.cache.probe(1));
-    EXPECT_FALSE(context.cache.probe(2));
+    camera.cache.put(17, "new");
+    EXPECT_TRUE(camera.cache.probe(1));
+    EXPECT_FALSE(camera.cache.probe(2));
 }
 
 TEST_F(MetaTranslation, FaceAttributesJoinGroupsAndFollowTheMaskRule)
@@ -204,7 +204,7 @@ TEST_F(MetaTranslation, AnyErrorLosesTheWholePacketWithOneLine)
 
 TEST_F(MetaTranslation, TrackIdIsReadBeforeTheCacheGate)
 {
-    context.metadata = false;
+    camera.metadata = false;
     expectLoss(metaWith(R"([{"class":"person","bbox":[0,0,1,1]}])"), "type must be number, but is null");
 }
 

@@ -10,7 +10,7 @@
 #include <translation/event_translation.h>
 #include <translation/meta_translation.h>
 
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 
 namespace korvalith::test {
 namespace {
@@ -77,7 +77,7 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
     ASSERT_GE(messages.size(), 20U) << "samples missing from " << KORVALITH_SAMPLES_DIR;
 
     std::mt19937 random(20261222);
-    RecordingTranslationContext context;
+    RecordingCamera camera;
     std::size_t packets = 0;
     std::size_t failures = 0;
     for (int round = 0; round < 5000; ++round)
@@ -87,10 +87,10 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
             mutate(message, random);
         const json before = message;
 
-        context.counter = random() % 2;
-        context.metadata = random() % 2;
-        context.skipNullFace = random() % 2;
-        context.skipNullPlate = random() % 2;
+        camera.counter = random() % 2;
+        camera.metadata = random() % 2;
+        camera.skipNullFace = random() % 2;
+        camera.skipNullPlate = random() % 2;
 
         std::size_t besidesOwnPacket = 0;
         for (int operation = 0; operation < 3; ++operation)
@@ -98,11 +98,11 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
             TranslationOutput output;
             ASSERT_NO_THROW({
                 if (operation == 0)
-                    output = generateEventMetadataPacket(message, context, context.tracks);
+                    output = generateEventMetadataPacket(message, camera, camera.tracks);
                 else if (operation == 1)
-                    output = generateObjectMetadataPacket(message, context, context.tracks);
+                    output = generateObjectMetadataPacket(message, camera, camera.tracks);
                 else
-                    output = generateObjectMetadataPacket_only(message, context, context.tracks);
+                    output = generateObjectMetadataPacket_only(message, camera, camera.tracks);
             }) << message.dump();
             ASSERT_LE(output.lines.size(), 1U) << message.dump();
             const bool produced = !output.packets.empty();

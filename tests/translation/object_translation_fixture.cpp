@@ -14,7 +14,7 @@ ObjectTranslationFixture::ObjectTranslationFixture(Translation translation, std:
 
 std::vector<SeenItem> ObjectTranslationFixture::objects(const nlohmann::json& message)
 {
-    auto output = m_translation(message, context, context.tracks);
+    auto output = m_translation(message, camera, camera.tracks);
     if (output.packets.empty())
     {
         ADD_FAILURE() << "no packet; " << (output.lines.empty() ? std::string() : output.lines.back().text);
@@ -22,13 +22,13 @@ std::vector<SeenItem> ObjectTranslationFixture::objects(const nlohmann::json& me
     }
     EXPECT_EQ(output.packets.size(), 1U);
     lastPacket = see(output.packets.front().get());
-    context.record(std::move(output));
+    camera.record(std::move(output));
     return lastPacket.items;
 }
 
 void ObjectTranslationFixture::expectLoss(const nlohmann::json& message, const std::string& error)
 {
-    const auto output = m_translation(message, context, context.tracks);
+    const auto output = m_translation(message, camera, camera.tracks);
     EXPECT_TRUE(output.packets.empty()) << message.dump();
     ASSERT_EQ(output.lines.size(), 1U) << message.dump();
     EXPECT_EQ(output.lines[0].kind, nx::vms_server_plugins::analytics::sample::LogLine::Kind::exception);

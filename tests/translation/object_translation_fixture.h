@@ -10,13 +10,13 @@
 #include <nx/sdk/analytics/i_object_metadata_packet.h>
 #include <nx/sdk/ptr.h>
 
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 #include "seen_packet.h"
 
 namespace korvalith::test {
 
 /**
- * One of the translations of a message into an object packet, driven through a recording context:
+ * One of the translations of a message into an object packet, driven through a recording camera:
  * the objects that it gives, and the check that it loses a message with its one log line.
  */
 class ObjectTranslationFixture: public testing::Test
@@ -41,7 +41,7 @@ protected:
      */
     static void expectPlacedObject(const SeenItem& item, const std::string& typeId, std::uint32_t trackId);
 
-    RecordingTranslationContext context;
+    RecordingCamera camera;
     SeenPacket lastPacket;
 
 private:

@@ -6,7 +6,7 @@
 
 #include <translation/track_identity.h>
 
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 
 namespace korvalith::test {
 namespace {
@@ -17,8 +17,8 @@ using nx::sdk::UuidHelper::toStdString;
 
 TEST(TrackIdentity, FollowsTheDocumentedExample)
 {
-    EXPECT_EQ(trackUuidText(RecordingTranslationContext::kTrackBase, 26), "{0123ABCD-4567-4ABC-89DE-F0120000001a}");
-    EXPECT_EQ(toStdString(trackIdToTrackUuid(RecordingTranslationContext::kTrackBase, 26), nx::sdk::UuidHelper::hyphens),
+    EXPECT_EQ(trackUuidText(RecordingCamera::kTrackBase, 26), "{0123ABCD-4567-4ABC-89DE-F0120000001a}");
+    EXPECT_EQ(toStdString(trackIdToTrackUuid(RecordingCamera::kTrackBase, 26), nx::sdk::UuidHelper::hyphens),
         "0123abcd-4567-4abc-89de-f0120000001a");
 }
 
@@ -32,9 +32,9 @@ TEST(TrackIdentity, WritesTheIdsBitPatternAsEightHexDigits)
     for (const auto& c: {Case{0, "00000000"}, Case{-1, "ffffffff"}, Case{2147483647, "7fffffff"},
         Case{INT32_MIN, "80000000"}, Case{0x0A0B0C0D, "0a0b0c0d"}})
     {
-        const std::string text = trackUuidText(RecordingTranslationContext::kTrackBase, c.id);
+        const std::string text = trackUuidText(RecordingCamera::kTrackBase, c.id);
         EXPECT_EQ(text, std::string("{0123ABCD-4567-4ABC-89DE-F012") + c.digits + "}");
-        EXPECT_EQ(trackIdToTrackUuid(RecordingTranslationContext::kTrackBase, c.id), fixtureTrackUuid((std::uint32_t) c.id));
+        EXPECT_EQ(trackIdToTrackUuid(RecordingCamera::kTrackBase, c.id), fixtureTrackUuid((std::uint32_t) c.id));
     }
 }
 

@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHostReportPrefix = "korvalith host: ";
-// Time for the subscribers of the loopback endpoint to connect once the relay has bound it: they
-// retry every 100 ms.
-constexpr auto kLoopbackSettleTime = 1000ms;
 constexpr auto kLogPollInterval = 50ms;
 
 std::vector<std::string> hostCommand(
@@ -171,10 +168,7 @@ std::optional<std::string> HostRun::waitForLogText(const std::string& text, std:
 
 bool HostRun::waitForRelay(int port, std::chrono::milliseconds timeout) const
 {
-    if (!waitForLogText("threadFuncZeromqLoop bind tcp://*:" + std::to_string(port), timeout))
-        return false;
-    std::this_thread::sleep_for(kLoopbackSettleTime);
-    return true;
+    return waitForLogText("threadFuncZeromqLoop bind tcp://*:" + std::to_string(port), timeout).has_value();
 }
 
 std::optional<int> HostRun::quit(std::chrono::milliseconds timeout)

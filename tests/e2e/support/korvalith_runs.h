@@ -70,8 +70,8 @@ public:
         const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout = 10s) const;
     std::optional<std::string> waitForLogText(const std::string& text, std::chrono::milliseconds timeout = 10s) const;
 
-    // Waits for the relay's bind of this ingest port (it binds 5 s after the engine started), and
-    // a little more, so that subscribers of the loopback endpoint have connected.
+    // Waits for the relay's bind of this ingest port (it binds 5 s after the engine started). The
+    // agents have subscribed in-process before: what is sent from then on reaches them.
     bool waitForRelay(int port, std::chrono::milliseconds timeout = 12s) const;
 
     // Writes quit; the exit status, or nothing if the host did not end in time.

@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace korvalith::reliability;
 
-    static RecordingTranslationContext context;
-    handleInput(std::string(reinterpret_cast<const char*>(data), size), context);
-    const auto problems = handlingProblems(context);
+    static RecordingCamera camera;
+    handleInput(std::string(reinterpret_cast<const char*>(data), size), camera);
+    const auto problems = handlingProblems(camera);
     for (const std::string& problem: problems)
         std::fprintf(stderr, "handle_message_fuzzer: %s\n", problem.c_str());
     if (!problems.empty())
         std::abort();
-    clearRecords(context);
+    clearRecords(camera);
     return 0;
 }

@@ -70,12 +70,12 @@ bool checkItems(IMetadataPacket* packet, std::vector<std::string>& problems)
 
 } // namespace
 
-std::vector<std::string> handlingProblems(const RecordingTranslationContext& context)
+std::vector<std::string> handlingProblems(const RecordingCamera& camera)
 {
     std::vector<std::string> problems;
-    for (const auto& packet: context.pushed)
+    for (const auto& packet: camera.pushed)
     {
-        if (packet->timestampUs() != RecordingTranslationContext::kFrameTimeUs)
+        if (packet->timestampUs() != RecordingCamera::kFrameTimeUs)
             problems.push_back("a packet without the video time");
         if (!checkItems<IEventMetadataPacket>(packet.get(), problems)
             && !checkItems<IObjectMetadataPacket>(packet.get(), problems))
@@ -83,7 +83,7 @@ std::vector<std::string> handlingProblems(const RecordingTranslationContext& con
             problems.push_back("a packet that is neither an event nor an object packet");
         }
     }
-    for (const std::string& line: context.lines)
+    for (const std::string& line: camera.lines)
     {
         if (line.find(kDumpLabel) != std::string::npos)
             continue;
@@ -97,23 +97,23 @@ std::vector<std::string> handlingProblems(const RecordingTranslationContext& con
     return problems;
 }
 
-void handleInput(const std::string& input, RecordingTranslationContext& context)
+void handleInput(const std::string& input, RecordingCamera& camera)
 {
     if (input.empty())
         return;
     const auto flags = static_cast<std::uint8_t>(input[0]);
-    context.debugDump = flags & kDebugDump;
-    context.metadata = flags & kMetadata;
-    context.skipNullFace = flags & kSkipNullFace;
-    context.skipNullPlate = flags & kSkipNullPlate;
-    context.counter = flags & kCounter;
-    context.handle(std::string_view(input).substr(1));
+    camera.debugDump = flags & kDebugDump;
+    camera.metadata = flags & kMetadata;
+    camera.skipNullFace = flags & kSkipNullFace;
+    camera.skipNullPlate = flags & kSkipNullPlate;
+    camera.counter = flags & kCounter;
+    camera.handle(std::string_view(input).substr(1));
 }
 
-void clearRecords(RecordingTranslationContext& context)
+void clearRecords(RecordingCamera& camera)
 {
-    context.pushed.clear();
-    context.lines.clear();
+    camera.pushed.clear();
+    camera.lines.clear();
 }
 
 } // namespace korvalith::reliability

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 
 namespace korvalith::reliability {
 
-using korvalith::test::RecordingTranslationContext;
+using korvalith::test::RecordingCamera;
 
 /** The settings byte that begins each fuzz input and each kept regression input. */
 enum InputFlag: std::uint8_t
@@ -21,7 +21,7 @@ enum InputFlag: std::uint8_t
 };
 
 /** One input: the first byte sets the camera's settings, the rest is the message text. */
-void handleInput(const std::string& input, RecordingTranslationContext& context);
+void handleInput(const std::string& input, RecordingCamera& camera);
 
 /**
  * What the server and the log would suffer from after the handling of messages, besides what
@@ -29,9 +29,9 @@ void handleInput(const std::string& input, RecordingTranslationContext& context)
  * log line other than the debug dump that goes on over further lines, is longer than an error's
  * words and a bounded quote, or is not valid UTF-8. Empty when all is well.
  */
-std::vector<std::string> handlingProblems(const RecordingTranslationContext& context);
+std::vector<std::string> handlingProblems(const RecordingCamera& camera);
 
 /** Forgets the pushed packets and the printed lines; the track cache stays as it is. */
-void clearRecords(RecordingTranslationContext& context);
+void clearRecords(RecordingCamera& camera);
 
 } // namespace korvalith::reliability

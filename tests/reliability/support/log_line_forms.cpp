@@ -20,6 +20,7 @@ const std::string kInteger = R"(-?[0-9]+)";
 const std::string kPointer = R"((0x)?[0-9a-fA-F]+)";
 const std::string kZeromqError = R"(: .+ \([0-9]+\))";
 const std::string kAnyText = R"(.+)";
+const std::string kAttempts = R"(([2-9]|[1-9][0-9]+) attempts)";
 
 struct Form
 {
@@ -47,8 +48,11 @@ const std::vector<Form>& forms()
         {kEngine + R"(threadFuncZeromqLoop bind tcp://\S+)", false},
         {kEngine + R"(threadFuncZeromqLoop bind error tcp://\S+)" + kZeromqError, false},
         {kEngine + "threadFuncZeromqLoop bind skipped: ServicePort 0 names no port", false},
-        {kEngine + "threadFuncZeromqLoop (context|socket|socket option|subscribe|poll|recv|send) error"
+        {kEngine + R"(threadFuncZeromqLoop the cameras are served in-process; only outside subscribers )"
+            R"(wait for tcp://\S+)", false},
+        {kEngine + "threadFuncZeromqLoop (context|socket|socket option|bind|subscribe|poll|recv|send) error"
             + kZeromqError, false},
+        {kEngine + "threadFuncZeromqLoop (socket|socket option|bind|subscribe) error over after " + kAttempts, false},
         {kEngine + "threadFuncZeromqLoop exception: " + kAnyText, true},
 
         // The device agent, its subscription loop and the translations.
@@ -56,9 +60,10 @@ const std::vector<Form>& forms()
         {kDevice + "settingsReceived m_(enableMetadata|enableDebugDump|skipNullFaceObject|skipNullPlateObject"
             "|showCounter|timeCorrection):" + kInteger, false},
         {kDevice + "threadFuncZeromqProcess (start!!|terminated!!)", false},
-        {kDevice + R"(threadFuncZeromqProcess waiting for the engine to hold tcp://\S+)", false},
         {kDevice + "threadFuncZeromqProcess (context|socket|socket option|connect|subscribe|poll|recv) error"
             + kZeromqError, false},
+        {kDevice + "threadFuncZeromqProcess (socket|socket option|connect|subscribe|poll|recv) error over after "
+            + kAttempts, false},
         {kDevice + "(threadFuncZeromqProcess|generateEventMetadataPacket|generateObjectMetadataPacket"
             "|generateObjectMetadataPacket_only) exception: " + kAnyText, true},
         {kDevice + "threadFuncZeromqProcess exception lines left out: [1-9][0-9]*", false},

@@ -16,7 +16,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <engine/service_port.h>
+#include <protocol/setting_keys.h>
 #include <nx/kit/log_files.h>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>
@@ -221,8 +221,6 @@ void addDemoCommand(CLI::App& app)
         "Show the whole path: load the plugin with two cameras, replay the sample traffic into its "
         "ingest port, print the packets it hands over and a summary; ends by itself.");
     command->footer(
-        "Needs the right to bind tcp://127.0.0.1:788 (root, or "
-        "sudo sysctl net.ipv4.ip_unprivileged_port_start=788).\n"
         "Takes about 10 to 20 seconds: the engine starts listening 5 s after it is created.\n"
         "The plugin's log files go to --work-dir, by default the demo folder of the build (build/demo).\n"
         "Exit status: 0 packets shown; 1 the plugin, the ports or the samples failed; 2 bad arguments.\n");

@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <engine/service_port.h>
+#include <protocol/setting_keys.h>
 
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/option_checks.h>

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include <engine/relay_endpoints.h>
+#include <protocol/endpoints.h>
 #include <protocol/setting_keys.h>
 
 #include <tools/korvalith/appliance/endpoints.h>
@@ -27,14 +27,10 @@ constexpr const char* kSampleExtension = ".jsonl";
 // The relay binds 5 s after the engine is created.
 constexpr auto kRelayTimeout = 15s;
 constexpr auto kRelayCheckInterval = 250ms;
-// For the agents to connect to the loopback endpoint once it is bound (they retry every 100 ms).
-constexpr auto kSubscribersSettle = 1s;
 // Between two messages, so that the packets of one come out before the next; the whole replay
 // is kept within kMaxReplay.
 constexpr auto kMessageGap = 60ms;
 constexpr auto kMaxReplay = 8s;
-// The system's text for EADDRINUSE, as the relay logs it.
-constexpr const char* kAddressInUse = "Address already in use";
 
 std::vector<std::string> sampleFiles(const fs::path& directory)
 {
@@ -53,14 +49,15 @@ std::vector<std::string> sampleFiles(const fs::path& directory)
     return files;
 }
 
-// The relay's bind failure for this endpoint, as the plugin's log tells it.
+// The reason of the relay's bind failure for this endpoint, as the plugin's log tells it.
 std::optional<std::string> bindError(const fs::path& logPath, const std::string& endpoint)
 {
     const std::string text = "bind error " + endpoint;
     for (const auto& line: readLogLines(logPath.string()))
     {
-        if (line.find(text) != std::string::npos)
-            return line;
+        const auto found = line.find(text);
+        if (found != std::string::npos)
+            return line.substr(std::min(line.size(), found + text.size() + 2)); //< After ": ".
     }
     return std::nullopt;
 }
@@ -110,15 +107,12 @@ bool waitForRelay(AppliancePublisher& publisher, const fs::path& logPath, int po
             + std::to_string(std::chrono::seconds(kRelayTimeout).count()) + " s; see the log");
         return false;
     }
-    std::this_thread::sleep_for(kSubscribersSettle);
+    // The cameras are subscribed in-process from the start; the loopback endpoint serves only
+    // outside subscribers, and is worth a note when they cannot have it.
     if (const auto error = bindError(logPath, kLoopbackEndpoint))
     {
-        report(std::string("the engine cannot listen on ") + kLoopbackEndpoint + ": " + *error);
-        report(error->find(kAddressInUse) != std::string::npos
-            ? "another engine holds port 788 (another korvalith host or demo, or the server): stop it first"
-            : "port 788 needs root, or allow unprivileged ports from 788 on: "
-              "sudo sysctl net.ipv4.ip_unprivileged_port_start=788");
-        return false;
+        report(std::string("note: the engine cannot listen on ") + kLoopbackEndpoint + ": " + *error
+            + "; the cameras are served all the same, only `korvalith tap` gets nothing");
     }
     return true;
 }

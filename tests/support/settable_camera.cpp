@@ -1,4 +1,4 @@
-#include "settable_translation_context.h"
+#include "settable_camera.h"
 
 namespace korvalith::test {
 

@@ -21,7 +21,7 @@ namespace korvalith::test {
  * The settings and the frame time are atomic so that a test may change them while a
  * subscription loop reads them on its thread.
  */
-class SettableTranslationContext: public nx::vms_server_plugins::analytics::sample::CameraReadings
+class SettableCamera: public nx::vms_server_plugins::analytics::sample::CameraReadings
 {
 public:
     static constexpr const char* kTrackBase = "{0123ABCD-4567-4ABC-89DE-F0123456789A}";

@@ -17,10 +17,10 @@ namespace korvalith::bench {
  * every part of a message is translated (counter on, every annotation taken), a video time,
  * and a push that only counts. Log lines go to the library's log stream, as the agent's do.
  */
-class BenchContext final: public nx::vms_server_plugins::analytics::sample::CameraReadings
+class BenchCamera final: public nx::vms_server_plugins::analytics::sample::CameraReadings
 {
 public:
-    BenchContext();
+    BenchCamera();
 
     /** Handles one message as the subscription loop does, then counts and prints its output. */
     void handle(std::string_view text);

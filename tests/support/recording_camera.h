@@ -9,7 +9,7 @@
 
 #include <translation/translation_output.h>
 
-#include "settable_translation_context.h"
+#include "settable_camera.h"
 
 namespace korvalith::test {
 
@@ -17,7 +17,7 @@ namespace korvalith::test {
  * A settable camera that keeps every packet and every line of the output that it is given, as
  * the subscription loop would push and print them, on one thread.
  */
-class RecordingTranslationContext: public SettableTranslationContext
+class RecordingCamera: public SettableCamera
 {
 public:
     void record(nx::vms_server_plugins::analytics::sample::TranslationOutput output);

@@ -1,23 +1,23 @@
-#include "loop_context.h"
+#include "loop_camera.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
-void LoopContext::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
+void LoopCamera::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
 {
     packets.add(packet.get());
 }
 
-void LoopContext::printLine(std::string_view text)
+void LoopCamera::printLine(std::string_view text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.emplace_back(text);
     m_changed.notify_all();
 }
 
-CameraTracks LoopContext::countingTracks()
+CameraTracks LoopCamera::countingTracks()
 {
     return CameraTracks(kCounterTrack,
         [this, first = true]() mutable
@@ -33,26 +33,26 @@ CameraTracks LoopContext::countingTracks()
         });
 }
 
-std::vector<std::string> LoopContext::lines() const
+std::vector<std::string> LoopCamera::lines() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lines;
 }
 
-bool LoopContext::waitForLine(const std::string& line, std::chrono::milliseconds timeout) const
+bool LoopCamera::waitForLine(const std::string& line, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, timeout,
         [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
 }
 
-bool LoopContext::waitForRenewals(int count, std::chrono::milliseconds timeout) const
+bool LoopCamera::waitForRenewals(int count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [&] { return m_renewals >= count; });
 }
 
-int LoopContext::renewals() const
+int LoopCamera::renewals() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_renewals;

@@ -1,4 +1,4 @@
-#include "recording_translation_context.h"
+#include "recording_camera.h"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 
 namespace korvalith::test {
 
-void RecordingTranslationContext::record(nx::vms_server_plugins::analytics::sample::TranslationOutput output)
+void RecordingCamera::record(nx::vms_server_plugins::analytics::sample::TranslationOutput output)
 {
     for (auto& packet: output.packets)
         pushed.push_back(std::move(packet));
@@ -14,7 +14,7 @@ void RecordingTranslationContext::record(nx::vms_server_plugins::analytics::samp
         lines.push_back(std::move(line.text));
 }
 
-void RecordingTranslationContext::handle(std::string_view text)
+void RecordingCamera::handle(std::string_view text)
 {
     record(nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, tracks));
 }

@@ -10,7 +10,7 @@
 #include <device_agent/log_sink.h>
 
 #include "recorded_packets.h"
-#include "settable_translation_context.h"
+#include "settable_camera.h"
 
 namespace nx::vms_server_plugins::analytics::sample::test {
 
@@ -19,8 +19,8 @@ namespace nx::vms_server_plugins::analytics::sample::test {
  * the frame time and the debug dump switch that the test sets while the loop runs, and the pushed
  * packets, the log lines and the renewals of the track base, recorded.
  */
-class LoopContext:
-    public korvalith::test::SettableTranslationContext,
+class LoopCamera:
+    public korvalith::test::SettableCamera,
     public PacketSink,
     public LogSink
 {

@@ -1,4 +1,4 @@
-#include "bench_context.h"
+#include "bench_camera.h"
 
 #include <nx/kit/debug.h>
 #include <nx/sdk/analytics/i_event_metadata_packet.h>
@@ -8,13 +8,13 @@
 
 namespace korvalith::bench {
 
-BenchContext::BenchContext():
+BenchCamera::BenchCamera():
     m_tracks(nx::vms_server_plugins::analytics::sample::CameraTracks::random()),
     m_printPrefix("[korvalith_bench_translation] ")
 {
 }
 
-void BenchContext::handle(std::string_view text)
+void BenchCamera::handle(std::string_view text)
 {
     const auto output = nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, m_tracks);
     for (const auto& line: output.lines)
@@ -23,7 +23,7 @@ void BenchContext::handle(std::string_view text)
         pushMetadataPacket(packet.get());
 }
 
-void BenchContext::pushMetadataPacket(const nx::sdk::analytics::IMetadataPacket* packet)
+void BenchCamera::pushMetadataPacket(const nx::sdk::analytics::IMetadataPacket* packet)
 {
     // Tells the kinds apart by a cast, not by an interface query: the count must cost nothing.
     if (dynamic_cast<const nx::sdk::analytics::IEventMetadataPacket*>(packet))
@@ -32,7 +32,7 @@ void BenchContext::pushMetadataPacket(const nx::sdk::analytics::IMetadataPacket*
         ++m_objectPackets;
 }
 
-void BenchContext::printLine(std::string_view text)
+void BenchCamera::printLine(std::string_view text)
 {
     ++m_lines;
     m_lastLine.assign(text);
