@@ -46,13 +46,14 @@ step "idle agents, memory and stop times"
     --out "$out/idle.json"
 
 # A site's load: every camera at 25 messages a second, events and meta messages as the samples
-# mix them (the samples that show losses left out: a lost packet is no arrival to count). Each
-# topology runs in a process of its own, the publisher in a child process; the turns alternate so
-# that a passing load of the machine falls on both.
+# mix them (the samples that show losses left out: a lost packet is no arrival to count, and a
+# message that no camera takes none either). Each topology runs in a process of its own, the
+# publisher in a child process; the turns alternate so that a passing load of the machine falls
+# on both.
 step "CPU per delivered message: plugin and raw relay with parse, ${CPU_TURNS:=3} turns each"
 set --
 for file in "$source_dir"/samples/*.jsonl; do
-    case "$file" in */losses.jsonl) continue ;; esac
+    case "$file" in */losses.jsonl|*/entrance_lower_case_id.jsonl) continue ;; esac
     set -- "$@" "$file"
 done
 rm -f "$out"/cpu-*.json

@@ -1,6 +1,7 @@
 #include "device_agent.h"
 
 #include <nx/kit/debug.h>
+#include <nx/sdk/analytics/helpers/plugin_diagnostic_event.h>
 #include <nx/sdk/helpers/settings_response.h>
 #include <protocol/zeromq_filter.h>
 #include <translation/loop_log_name.h>
@@ -32,7 +33,9 @@ struct FlagSetting
 DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link):
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
     m_zeromqFilter(announcedZeromqFilter()),
+    m_diagnostics(deviceId(), *this),
     m_link(std::move(link)),
+    m_camera(m_link->cameras(), std::string(zeromqFilterCameraId(m_zeromqFilter))),
     m_thread([this](const std::atomic<bool>& stopRequested) { threadFuncZeromqProcess(stopRequested); })
 {
 }
@@ -55,6 +58,12 @@ void DeviceAgent::pushMetadataPacket(Ptr<IMetadataPacket> packet)
 void DeviceAgent::printLine(std::string_view text)
 {
     NX_PRINT_WITH_PREFIX(printPrefix()) << text;
+}
+
+void DeviceAgent::pushDiagnosticEvent(Level level, std::string caption, std::string description)
+{
+    pushPluginDiagnosticEvent(
+        makePtr<PluginDiagnosticEvent>(level, std::move(caption), std::move(description)));
 }
 
 void DeviceAgent::printExceptionLine(std::string_view text)
@@ -128,7 +137,7 @@ void DeviceAgent::threadFuncZeromqProcess(const std::atomic<bool>& stopRequested
     try
     {
         SubscriptionLoop(m_zeromqFilter, stopRequested, *m_link, *this, CameraTracks::random(), *this,
-            *this)
+            *this, m_diagnostics)
             .run();
     }
     catch (...)

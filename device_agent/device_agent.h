@@ -10,6 +10,8 @@
 #include <protocol/device_settings.h>
 #include <translation/camera_readings.h>
 
+#include "camera_diagnostics.h"
+#include "diagnostic_sink.h"
 #include "exception_line_limit.h"
 #include "log_sink.h"
 #include "loopback_link.h"
@@ -23,13 +25,14 @@ namespace nx::vms_server_plugins::analytics::sample {
  * into metadata packets.
  *
  * Its subscription loop reads its settings and video time afresh at each use, and hands it the
- * packets and log lines of the camera's messages.
+ * packets, log lines and diagnostic events of the camera's messages.
  */
 class DeviceAgent:
     public nx::sdk::analytics::ConsumingDeviceAgent,
     public CameraReadings,
     public PacketSink,
-    public LogSink
+    public LogSink,
+    public DiagnosticSink
 {
 public:
     /**
@@ -56,6 +59,7 @@ public:
 
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
     void printLine(std::string_view text) override;
+    void pushDiagnosticEvent(Level level, std::string caption, std::string description) override;
 
     /** Only for the subscription thread: at most kExceptionLinesPerSecond lines a second. */
     void printExceptionLine(std::string_view text) override;
@@ -92,7 +96,9 @@ private:
     std::atomic<std::int32_t> m_timeCorrection{kInitialSettings.timeCorrectionMs}; //< Milliseconds.
 
     const std::string m_zeromqFilter;
+    CameraDiagnostics m_diagnostics; //< Only for the subscription thread.
     const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
+    const CameraIds::Registration m_camera; //< Tells the engine's relay that this camera is served.
     StoppableThread m_thread; //< Last: see StoppableThread.
 };
 

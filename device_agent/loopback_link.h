@@ -4,12 +4,15 @@
 
 #include <zmq.hpp>
 
+#include "camera_ids.h"
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
  * What the device agents of one engine share with it: the ZeroMQ context in which the engine's
  * relay and every agent make their sockets, and the in-process endpoint of that context on which
- * the relay republishes the appliances' messages to the agents.
+ * the relay republishes the appliances' messages to the agents, and the register of the agents'
+ * cameras, from which the relay learns which cameras the engine serves.
  *
  * The endpoint exists only inside this context, under a name of its own per engine: no other
  * process, and no other engine of this one, can bind it, feed the agents or learn their cameras.
@@ -35,9 +38,12 @@ public:
     /** Where the relay publishes and the agents subscribe: "inproc://", unique in the process. */
     const std::string& endpoint() const { return m_endpoint; }
 
+    CameraIds& cameras() { return m_cameras; }
+
 private:
     zmq::context_t m_context;
     const std::string m_endpoint;
+    CameraIds m_cameras;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -38,6 +38,7 @@ SubscriptionLoop::SubscriptionLoop(
     CameraTracks tracks,
     PacketSink& packets,
     LogSink& log,
+    CameraDiagnostics& diagnostics,
     SubscriptionOptions options)
     :
     m_filter(std::move(filter)),
@@ -47,6 +48,7 @@ SubscriptionLoop::SubscriptionLoop(
     m_tracks(std::move(tracks)),
     m_packets(packets),
     m_log(log),
+    m_diagnostics(diagnostics),
     m_options(std::move(options))
 {
 }
@@ -102,7 +104,10 @@ void SubscriptionLoop::subscribeAndServe()
     zeromqStep(" connect error", [&] { socket.connect(m_link.endpoint()); });
     zeromqStep(" subscribe error", [&] { socket.set(zmq::sockopt::subscribe, m_filter); });
     if (const auto over = m_setUpFailures.succeeded())
+    {
         logLine(*over);
+        m_diagnostics.socketAvailable(std::chrono::steady_clock::now());
+    }
 
     while (!m_stopRequested)
         servePass(socket);
@@ -111,6 +116,7 @@ void SubscriptionLoop::subscribeAndServe()
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
     m_log.reportLeftOutExceptionLines(/*final*/ false);
+    m_diagnostics.sendDue(std::chrono::steady_clock::now());
 
     zmq::message_t message;
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
@@ -126,8 +132,12 @@ void SubscriptionLoop::servePass(zmq::socket_t& socket)
     // Packets carry the time of the latest video frame: without one there is no time to give
     // them. Such a message is not the camera's activity either, so the idle count goes on.
     if (m_readings.frameTimestampUs() == 0)
+    {
+        m_diagnostics.messageWithoutVideoFrame(std::chrono::steady_clock::now());
         return;
+    }
 
+    m_diagnostics.messageHandled();
     deliver(handleMessage(message.to_string_view(), m_readings, m_tracks));
     m_idlePollCount = 0;
 }
@@ -139,7 +149,10 @@ void SubscriptionLoop::deliver(TranslationOutput output)
         for (const LogLine& line: output.lines)
         {
             if (line.kind == LogLine::Kind::exception)
+            {
                 m_log.printExceptionLine(line.text);
+                m_diagnostics.packetLost(line.text, std::chrono::steady_clock::now());
+            }
             else
                 m_log.printLine(line.text);
         }
@@ -167,6 +180,7 @@ void SubscriptionLoop::logLine(const ZeromqFailure& failure) noexcept
     {
         if (const auto told = m_setUpFailures.failed(failure))
             logLine(*told);
+        m_diagnostics.socketUnavailable(failure.text(), std::chrono::steady_clock::now());
     }
     catch (...)
     {

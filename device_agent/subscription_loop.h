@@ -12,10 +12,10 @@
 #include <translation/camera_tracks.h>
 #include <translation/translation_output.h>
 
+#include "camera_diagnostics.h"
 #include "log_sink.h"
-#include "packet_sink.h"
-
 #include "loopback_link.h"
+#include "packet_sink.h"
 
 namespace zmq { class socket_t; }
 
@@ -42,7 +42,9 @@ struct SubscriptionOptions
 /**
  * The body of a device agent's subscription thread: takes the camera's messages from the engine's
  * in-process endpoint and hands each one, once the camera has sent a video frame, to
- * handleMessage(), then writes the lines and pushes the packets that come back.
+ * handleMessage(), then writes the lines and pushes the packets that come back. What the server's
+ * users should know of (messages without video, lost packets, the socket lost and regained) it
+ * tells the camera's diagnostics.
  *
  * Its socket lives in the link's context and connects to the link's endpoint at once, whether or
  * not the engine's relay has bound it yet.
@@ -62,6 +64,7 @@ public:
         CameraTracks tracks,
         PacketSink& packets,
         LogSink& log,
+        CameraDiagnostics& diagnostics,
         SubscriptionOptions options = {});
 
     /**
@@ -92,6 +95,7 @@ private:
     CameraTracks m_tracks;
     PacketSink& m_packets;
     LogSink& m_log;
+    CameraDiagnostics& m_diagnostics;
     const SubscriptionOptions m_options;
     std::int32_t m_idlePollCount = 0;
     FailureEpisode m_setUpFailures;

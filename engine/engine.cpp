@@ -5,6 +5,7 @@
 
 #include <device_agent/device_agent.h>
 #include <nx/kit/debug.h>
+#include <nx/sdk/analytics/helpers/plugin_diagnostic_event.h>
 #include <nx/sdk/helpers/settings_response.h>
 
 #include "engine_manifest.h"
@@ -61,11 +62,16 @@ Result<const ISettingsResponse*> Engine::settingsReceived()
     return response.releasePtr();
 }
 
+void Engine::pushDiagnosticEvent(Level level, std::string caption, std::string description)
+{
+    pushPluginDiagnosticEvent(makePtr<PluginDiagnosticEvent>(level, std::move(caption), std::move(description)));
+}
+
 void Engine::threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options)
 {
     try
     {
-        IngestRelay(m_servicePort, stopRequested, *m_link, RelayLog([this] { return printPrefix(); }),
+        IngestRelay(m_servicePort, stopRequested, *m_link, RelayLog([this] { return printPrefix(); }), *this,
             options).run();
     }
     catch (...)

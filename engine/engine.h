@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <device_agent/diagnostic_sink.h>
 #include <device_agent/loopback_link.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
@@ -18,7 +19,7 @@ namespace nx::vms_server_plugins::analytics::sample {
  * owns the relay thread that carries the appliances' messages to the device agents, and the link
  * (one ZeroMQ context) that the relay and the agents share.
  */
-class Engine: public nx::sdk::analytics::Engine
+class Engine: public nx::sdk::analytics::Engine, public DiagnosticSink
 {
 public:
     /**
@@ -34,6 +35,9 @@ public:
 
     /** The ingest port in effect: the latest delivered setting, or the default the relay took. */
     std::int32_t servicePort() const { return m_servicePort; }
+
+    /** For the relay: to the server's handler. */
+    void pushDiagnosticEvent(Level level, std::string caption, std::string description) override;
 
 protected:
     nx::sdk::Result<nx::sdk::analytics::IDeviceAgent*> doObtainDeviceAgent(

@@ -8,6 +8,7 @@
 
 #include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
+#include <protocol/log_labels.h>
 #include <protocol/relay_bounds.h>
 
 #include "relay_endpoints.h"
@@ -21,6 +22,9 @@ using namespace relay_bounds;
 
 constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
 
+/** How often that line comes at most. */
+constexpr auto kOtherCamerasLineInterval = std::chrono::minutes(1);
+
 constexpr const char* kOutsideOnlyLabel =
     " the cameras are served in-process; only outside subscribers wait for ";
 
@@ -31,13 +35,18 @@ IngestRelay::IngestRelay(
     const std::atomic<bool>& stopRequested,
     LoopbackLink& link,
     RelayLog log,
+    DiagnosticSink& diagnostics,
     RelayOptions options)
     :
     m_servicePort(servicePort),
     m_stopRequested(stopRequested),
     m_link(link),
     m_log(std::move(log)),
-    m_options(std::move(options))
+    m_options(std::move(options)),
+    m_diagnostics(diagnostics),
+    // Different from the register's first version, so that the first message reads the ids.
+    m_camerasVersion(link.cameras().version() - 1),
+    m_nextOtherCamerasLine(std::chrono::steady_clock::now() + kOtherCamerasLineInterval)
 {
 }
 
@@ -58,6 +67,7 @@ void IngestRelay::run() noexcept
 
     try
     {
+        logOtherCameras(); //< What the last minute counted.
         m_log.line(" terminated!!");
     }
     catch (...)
@@ -138,7 +148,11 @@ void IngestRelay::serve()
     };
     if (!untilDone(bindInProcess))
         return;
-    SocketBindings loopbackBindings(*publisher, SocketBindings::BindLines::afterFailure, m_log);
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    SocketBindings loopbackBindings(*publisher, SocketBindings::BindLines::afterFailure, m_log,
+        {[&](const std::string& endpoint, const ZeromqFailure& failure)
+            { m_diagnostics.loopbackUnbound(endpoint, failure.reason(), now()); },
+            {}});
     loopbackBindings.bind(m_options.loopbackEndpoint);
     if (!loopbackBindings.listensOn(m_options.loopbackEndpoint))
         m_log.line(kOutsideOnlyLabel, m_options.loopbackEndpoint);
@@ -149,7 +163,10 @@ void IngestRelay::serve()
     auto ingest = untilDone([&] { return ingestSubscriber(); });
     if (!ingest)
         return;
-    SocketBindings ingestBindings(*ingest, SocketBindings::BindLines::every, m_log);
+    SocketBindings ingestBindings(*ingest, SocketBindings::BindLines::every, m_log,
+        {[&](const std::string& endpoint, const ZeromqFailure& failure)
+            { m_diagnostics.ingestUnbound(endpoint, failure.reason(), now()); },
+            [&](const std::string& endpoint) { m_diagnostics.ingestBound(endpoint, now()); }});
     ingestBindings.bind(ingestEndpoint(boundPort));
     const auto subscribeToAll = [&]
     {
@@ -165,6 +182,7 @@ void IngestRelay::serve()
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
         loopbackBindings.retryDue();
+        reportDue(now());
     }
 
     // The sockets close as they go out of scope, the ingest socket first; the context is the
@@ -189,6 +207,9 @@ void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
         zmq::message_t message;
         zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
 
+        // Before the send, which empties the message.
+        checkCamera(message.to_string_view());
+
         // An empty result means a queue is full (EAGAIN): the message is dropped for that
         // subscriber, which is what keeps one slow camera from stalling all the others.
         zeromqStep(" send error", [&] { (void) publisher.send(message, zmq::send_flags::dontwait); });
@@ -199,6 +220,44 @@ void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
         m_log.failure(failure);
         (void) pauseBeforeRetry(m_stopRequested);
     }
+}
+
+void IngestRelay::checkCamera(std::string_view message)
+{
+    if (const auto version = m_link.cameras().version(); version != m_camerasVersion)
+    {
+        m_camerasVersion = version;
+        m_cameraCheck.setCameraIds(m_link.cameras().ids());
+    }
+    switch (m_cameraCheck.check(message))
+    {
+        case CameraIdCheck::Verdict::served:
+            return;
+        case CameraIdCheck::Verdict::otherCamera:
+            m_diagnostics.otherCamera();
+            return;
+        case CameraIdCheck::Verdict::nearMiss:
+            m_diagnostics.nearMiss(m_cameraCheck.nearMiss(), std::chrono::steady_clock::now());
+            return;
+        case CameraIdCheck::Verdict::noCamera:
+            m_diagnostics.noCamera(message, std::chrono::steady_clock::now());
+            return;
+    }
+}
+
+void IngestRelay::reportDue(std::chrono::steady_clock::time_point now)
+{
+    m_diagnostics.sendDue(now);
+    if (now < m_nextOtherCamerasLine)
+        return;
+    m_nextOtherCamerasLine = now + kOtherCamerasLineInterval;
+    logOtherCameras();
+}
+
+void IngestRelay::logOtherCameras()
+{
+    if (const auto count = m_diagnostics.takeOtherCameraMessages())
+        m_log.line(kOtherCamerasLabel, std::to_string(count));
 }
 
 void IngestRelay::followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings)

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include <device_agent/diagnostic_sink.h>
 #include <device_agent/loopback_link.h>
 #include <loop_kit/failure_episode.h>
+#include <protocol/camera_id_check.h>
 #include <protocol/endpoints.h>
 
+#include "engine_diagnostics.h"
 #include "relay_log.h"
 
 namespace zmq { class socket_t; }
@@ -43,6 +46,11 @@ struct RelayOptions
  * Both publishing endpoints are bound at once; the ingest port after a start-up wait, so that the
  * server can deliver the setting first. The cameras need only the in-process one: while the
  * loopback endpoint cannot be bound, only outside subscribers go without.
+ *
+ * What the server's users should know of it tells the engine's diagnostics: the ports that cannot
+ * be bound, and the messages that reach none of the engine's cameras because they nearly name
+ * one (CameraIdCheck, against the cameras registered in the link) or cannot name any. Messages
+ * for other servers' cameras it counts in its log, once a minute.
  */
 class IngestRelay
 {
@@ -52,6 +60,7 @@ public:
         const std::atomic<bool>& stopRequested,
         LoopbackLink& link,
         RelayLog log,
+        DiagnosticSink& diagnostics,
         RelayOptions options = {});
 
     /**
@@ -83,6 +92,13 @@ private:
 
     void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
 
+    /** Judges a forwarded message by its start, for the diagnostics: no parse. */
+    void checkCamera(std::string_view message);
+
+    /** The diagnostic events whose minute is over, and the line of messages for other cameras. */
+    void reportDue(std::chrono::steady_clock::time_point now);
+    void logOtherCameras();
+
 private:
     std::atomic<std::int32_t>& m_servicePort;
     const std::atomic<bool>& m_stopRequested;
@@ -90,6 +106,10 @@ private:
     const RelayLog m_log;
     const RelayOptions m_options;
     FailureEpisode m_setUpFailures;
+    EngineDiagnostics m_diagnostics;
+    CameraIdCheck m_cameraCheck;
+    std::uint64_t m_camerasVersion = 0;
+    std::chrono::steady_clock::time_point m_nextOtherCamerasLine;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -41,6 +41,8 @@ void SocketBindings::bind(const std::string& endpoint, Clock::time_point now)
     if (const auto failure = tryBind(endpoint))
     {
         m_log.failure(*failure, endpoint);
+        if (m_episodes.unbound)
+            m_episodes.unbound(endpoint, *failure);
         m_waiting.push_back(endpoint);
         m_nextRetry = now + kRetryInterval;
         return;
@@ -83,6 +85,8 @@ void SocketBindings::bindWaiting(std::vector<std::string>::iterator waiting)
     if (tryBind(*waiting))
         return;
     logBound(*waiting);
+    if (m_episodes.boundAgain)
+        m_episodes.boundAgain(*waiting);
     m_waiting.erase(waiting);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,13 +15,20 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
+/** Told of each endpoint's run of failed binds: its first failure, and the bind that ends it. */
+struct BindingEpisodes
+{
+    std::function<void(const std::string& endpoint, const ZeromqFailure& failure)> unbound;
+    std::function<void(const std::string& endpoint)> boundAgain;
+};
+
 /**
  * The endpoints that one socket listens on, and those it has yet to get.
  *
  * A bind that fails (the port is taken, invalid, or privileged) does not stop the relay: the
  * endpoint waits here and is tried again about once a second until it succeeds. Only the first
  * failure and the eventual success are logged, so a port that stays taken for hours costs one
- * line, not one per retry.
+ * line, not one per retry; the same two go to the episodes' watchers, when given.
  */
 class SocketBindings
 {
@@ -32,8 +40,8 @@ public:
     /** Which successful binds write the " bind " line: the ingest's all, the loopback's only late ones. */
     enum class BindLines { every, afterFailure };
 
-    SocketBindings(zmq::socket_t& socket, BindLines bindLines, const RelayLog& log):
-        m_socket(socket), m_bindLines(bindLines), m_log(log)
+    SocketBindings(zmq::socket_t& socket, BindLines bindLines, const RelayLog& log, BindingEpisodes episodes = {}):
+        m_socket(socket), m_bindLines(bindLines), m_log(log), m_episodes(std::move(episodes))
     {
     }
 
@@ -61,6 +69,7 @@ private:
     zmq::socket_t& m_socket;
     const BindLines m_bindLines;
     const RelayLog& m_log;
+    const BindingEpisodes m_episodes;
     std::set<std::string> m_bound;
     std::vector<std::string> m_waiting;
     Clock::time_point m_nextRetry;

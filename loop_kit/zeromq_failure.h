@@ -21,6 +21,9 @@ struct ZeromqFailure
      * endpoint of a bind, or nothing), ": ", the library's error text and " (number)".
      */
     std::string text(std::string_view subject = {}) const;
+
+    /** The library's error text and " (number)", as text() ends. */
+    std::string reason() const;
 };
 
 /** Runs one ZeroMQ step; a zmq::error_t that it throws comes out as a ZeromqFailure of the step. */

@@ -10,4 +10,11 @@ namespace nx::vms_server_plugins::analytics::sample {
  */
 inline constexpr std::string_view kLeftOutExceptionLinesLabel = " exception lines left out: ";
 
+/**
+ * Follows the relay's name in the line that counts the messages for cameras that its engine does
+ * not have (other servers' cameras); then the count. The engine writes it at most once a minute
+ * and when its relay ends, and the tool reads it back from the log.
+ */
+inline constexpr std::string_view kOtherCamerasLabel = " messages for cameras of other servers: ";
+
 } // namespace nx::vms_server_plugins::analytics::sample

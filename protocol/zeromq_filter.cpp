@@ -17,4 +17,14 @@ std::string makeZeromqFilter(std::string_view deviceId)
     return filter;
 }
 
+std::string_view zeromqFilterCameraId(std::string_view filter)
+{
+    if (filter.substr(0, kZeromqFilterStart.size()) != kZeromqFilterStart)
+        return {};
+    filter.remove_prefix(kZeromqFilterStart.size());
+    if (!filter.empty() && filter.back() == '"')
+        filter.remove_suffix(1);
+    return filter;
+}
+
 } // namespace nx::vms_server_plugins::analytics::sample

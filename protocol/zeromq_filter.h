@@ -21,4 +21,7 @@ constexpr std::size_t kZeromqFilterMaxLength = 127;
  */
 std::string makeZeromqFilter(std::string_view deviceId);
 
+/** The camera id that a filter selects: what follows the fixed start, without the closing quote. */
+std::string_view zeromqFilterCameraId(std::string_view filter);
+
 } // namespace nx::vms_server_plugins::analytics::sample

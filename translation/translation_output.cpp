@@ -9,7 +9,7 @@ namespace nx::vms_server_plugins::analytics::sample {
 void logException(TranslationOutput& output, std::string_view operation, const std::exception& e)
 {
     std::string line(operation);
-    line += " exception: ";
+    line += kExceptionLabel;
     line += exceptionTextForLog(e.what());
     output.lines.push_back({LogLine::Kind::exception, std::move(line)});
 }

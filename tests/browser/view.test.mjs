@@ -153,6 +153,19 @@ describe('korvalith view in a browser', () => {
       (await page.locator('#losses-total').textContent()) === `(${shown.length} in this run)`);
   });
 
+  it('shows the diagnostic events on their camera\'s card and on the engine\'s', async () => {
+    const nearMiss = page.locator('#engine .diagnostics li');
+    await waitUntil('the engine\'s event', async () => (await nearMiss.count()) > 0);
+    assert.match(await nearMiss.first().textContent(),
+      /^Camera id nearly matches: 1 message for camera id "6a5b4c3d-2e1f-4a0b-9c8d-7e6f5a4b3c2d" reached no camera/);
+    for (const deviceId of [ENTRANCE, CAR_PARK]) {
+      const told = camera(page, deviceId).locator('.diagnostics li');
+      await waitUntil(`${deviceId}'s event`, async () => (await told.count()) > 0);
+      const text = await told.first().textContent();
+      assert.ok(text.startsWith(`Packets lost: 1 packet of camera ${deviceId} lost:`), text);
+    }
+  });
+
   it('leaves a screenshot of the sample traffic', async () => {
     const path = process.env.KORVALITH_SCREENSHOT;
     if (path) await page.screenshot({path, fullPage: true});

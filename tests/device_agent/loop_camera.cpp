@@ -17,6 +17,25 @@ void LoopCamera::printLine(std::string_view text)
     m_changed.notify_all();
 }
 
+void LoopCamera::pushDiagnosticEvent(Level /*level*/, std::string caption, std::string description)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back(caption + ": " + description);
+    m_changed.notify_all();
+}
+
+std::vector<std::string> LoopCamera::events() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+bool LoopCamera::waitForEvents(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_events.size() >= count; });
+}
+
 CameraTracks LoopCamera::countingTracks()
 {
     return CameraTracks(kCounterTrack,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -44,7 +45,7 @@ public:
                 options = SubscriptionOptions{pollTimeout}](const std::atomic<bool>& stopRequested)
             {
                 SubscriptionLoop(filter, stopRequested, *m_link, camera, camera.countingTracks(), camera,
-                    camera, options)
+                    camera, camera.diagnostics, options)
                     .run();
             })
     {
@@ -166,6 +167,57 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
     publisher.publish(metaMessage(kCamera));
     publishMarkerAndWait(publisher, camera, kCamera);
     EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object});
+}
+
+// The episode without video gives one event, however many messages it drops, and the log stays
+// as it was.
+TEST(SubscriptionLoop, MessagesBeforeTheFirstVideoFrameGiveOneWarning)
+{
+    TestPublisher publisher;
+    LoopCamera camera;
+    camera.frameTimeUs = 0;
+    RunningLoop loop(camera, publisher.link(), 50ms);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    for (int i = 0; i < 50; ++i)
+        publisher.publish(eventMessage(kCamera));
+    ASSERT_TRUE(camera.waitForEvents(1, 3s));
+    camera.frameTimeUs = 1'000'000;
+    publishMarkerAndWait(publisher, camera, kCamera);
+
+    // The messages after the frame were handled: dropping is over, and no further event came.
+    const auto events = camera.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind("Messages dropped: no video: Messages for camera " + kCamera + " arrive, but no video "
+        "frame", 0), 0u) << events[0];
+    EXPECT_EQ(camera.lines().front(), line(" start!!"));
+}
+
+// A burst of broken messages: each line written as before, the first loss told at once with its
+// reason as the log has it, the rest only once the minute is over (see CameraDiagnostics' test).
+TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
+{
+    TestPublisher publisher;
+    LoopCamera camera;
+    RunningLoop loop(camera, publisher.link());
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    for (int i = 0; i < 20; ++i)
+        publisher.publish(truncatedMessage(kCamera));
+    publishMarkerAndWait(publisher, camera, kCamera);
+
+    const auto lines = camera.lines();
+    ASSERT_GE(lines.size(), 2u);
+    const std::string exceptionLine = lines[1];
+    const std::string label = line(" exception: ");
+    ASSERT_EQ(exceptionLine.rfind(label, 0), 0u) << exceptionLine;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(label, 0) == 0; }), 20);
+
+    const auto events = camera.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "Packets lost: 1 packet of camera " + kCamera + " lost: "
+        "threadFuncZeromqProcess: " + exceptionLine.substr(label.size()) + ". The appliance's messages do not have "
+        "the form the plugin reads; `korvalith check` shows what it makes of a message.");
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
@@ -333,6 +385,14 @@ TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
     EXPECT_TRUE(camera.packets.waitForCount(1, 3s));
+
+    // The server's users are told of the run once, and of its end.
+    const auto events = camera.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("Camera agent has no socket: The agent of camera " + kCamera
+        + " cannot get its socket (socket error: Too many open files (24)).", 0), 0u) << events[0];
+    EXPECT_EQ(events[1], "Camera agent has its socket again: The agent of camera " + kCamera
+        + " has its socket again and receives the camera's messages.");
 }
 
 TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)

@@ -39,9 +39,20 @@ TEST(Demo, replaysTheSamplesShowsPacketsOfBothCamerasAndASummaryAndEndsByItself)
     const auto losses = std::find_if(lines.begin(), lines.end(),
         [](const std::string& line) { return line.rfind("Losses, from the plugin's", 0) == 0; });
     ASSERT_NE(losses, lines.end());
-    ASSERT_NE(losses + 1, lines.end());
-    EXPECT_THAT(std::vector<std::string>(losses + 1, lines.end()),
+    const auto diagnostics = std::find(losses, lines.end(), "Diagnostic events, as the server shows them to its users:");
+    ASSERT_NE(diagnostics, lines.end());
+    ASSERT_LT(losses + 2, diagnostics);
+    EXPECT_THAT(std::vector<std::string>(losses + 1, diagnostics - 1),
         Each(MatchesRegex("  (6A5B4C3D|1F2E3D4C)  lost the .+: (generate[A-Za-z_]+|threadFuncZeromqProcess): .+")));
+    // The summary ends with what the server's users were told: the losses of both cameras, and the
+    // sample whose camera id is in lower case.
+    const std::vector<std::string> told(diagnostics + 1, lines.end());
+    EXPECT_THAT(told, Contains(StartsWith("  6A5B4C3D  warning Packets lost: 1 packet of camera " + kCameraA)));
+    EXPECT_THAT(told, Contains(StartsWith("  1F2E3D4C  warning Packets lost: 1 packet of camera " + kCameraB)));
+    EXPECT_THAT(told, Contains("  engine    warning Camera id nearly matches: 1 message for camera id "
+        "\"6a5b4c3d-2e1f-4a0b-9c8d-7e6f5a4b3c2d\" reached no camera: the id differs from this server's camera "
+        "6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D (another letter case). The appliance must begin each message with "
+        "{\"src_uuid\":\"6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D\", byte for byte."));
     EXPECT_TRUE(std::filesystem::exists(workDirectory.path() / kLogFileName));
 }
 

@@ -223,7 +223,13 @@ TEST(HostPackets, eachCameraGetsItsOwnPacketsOnItsFrameTimeAndSettingsOnStdinTak
     EXPECT_EQ(countContaining(host.agentLogLines(kCameraB), "settingsReceived m_timeCorrection:8"), 2u);
 
     EXPECT_EQ(host.quit(), 0) << host.process().errText();
-    EXPECT_EQ(host.process().out().lines().size(), 15u) << "packets beyond those expected";
+    // B's message cut off after the id is one lost packet, which the server's users are told of.
+    EXPECT_EQ(countContaining(host.process().out().lines(), R"("packet":)"), 15u) << "packets beyond those expected";
+    const auto lossEvent = host.nextDiagnostic();
+    ASSERT_TRUE(lossEvent);
+    EXPECT_EQ(lossEvent->value("device", ""), kCameraB);
+    EXPECT_EQ(lossEvent->value("caption", ""), "Packets lost");
+    EXPECT_FALSE(host.nextDiagnostic(100ms));
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zmq.h>
 
 #include <engine/engine.h>
 #include <nx/sdk/analytics/helpers/engine_info.h>
+#include <nx/sdk/helpers/device_info.h>
+#include <nx/sdk/helpers/ref_countable.h>
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/ptr.h>
 
@@ -56,6 +61,41 @@ std::string loopbackEndpointOf(const PortHolder& holder)
 {
     return "tcp://127.0.0.1:" + std::to_string(holder.port());
 }
+
+/** The server's receiver of the engine's diagnostic events: each as "level|caption|description". */
+class EngineEvents: public nx::sdk::RefCountable<nx::sdk::analytics::IEngine::IHandler>
+{
+public:
+    nx::sdk::IRefCountable* queryInterface(const char* id) override
+    {
+        return nx::sdk::queryInterfaceOf<nx::sdk::analytics::IEngine::IHandler, nx::sdk::IRefCountable>(this, id);
+    }
+
+    void handlePluginDiagnosticEvent(nx::sdk::analytics::IPluginDiagnosticEvent* event) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::to_string(static_cast<int>(event->level())) + "|" + event->caption() + "|"
+            + event->description());
+        m_changed.notify_all();
+    }
+
+    std::vector<std::string> events() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+
+    bool waitForCount(std::size_t count, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_events.size() >= count; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+};
 
 class IngestRelayTest: public ::testing::Test
 {
@@ -141,7 +181,9 @@ TEST_F(IngestRelayTest, ListensOnTheDefaultPortAndAddsEveryNewOne)
 TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
 {
     PortHolder ingestHolder("tcp://*:9013");
+    const auto events = makePtr<EngineEvents>();
     engine = makeEngine(kDeliveryStartDelay);
+    engine->setHandler(events.get());
     deliverServicePort("9013");
 
     // The loopback endpoint is tried first, at once; the ingest port after the start-up wait.
@@ -165,6 +207,78 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
     EXPECT_EQ(log.count(" bind error"), 4u);
     EXPECT_TRUE(canBind("tcp://*:4464"));
     EXPECT_TRUE(canBind("tcp://*:65535"));
+
+    // The server's users: the taken loopback endpoint, the taken ingest port once (the invalid
+    // ports of the same minute are counted for the next event of the kind), and the port bound.
+    ASSERT_TRUE(events->waitForCount(3, kNextTurnTimeout));
+    const auto told = events->events();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].rfind("1|Loopback endpoint cannot be bound|The engine cannot listen on " + loopbackEndpoint
+        + ": " + zmq_strerror(takenEndpointError(loopbackEndpoint)), 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("2|Ingest port cannot be bound|The engine cannot listen for the appliances on port 9013 "
+        "(tcp://*:9013): " + std::string(zmq_strerror(takenEndpointError("tcp://*:9013"))), 0), 0u) << told[1];
+    EXPECT_EQ(told[2], "0|Ingest port bound|The engine listens for the appliances on port 9013 (tcp://*:9013) again.");
+}
+
+// The appliance sends the camera's id in lower case: the camera gets none of it, the log says
+// nothing new, and the server's users get one warning that names both forms.
+TEST_F(IngestRelayTest, AThousandMessagesWithALowerCaseCameraIdGiveOneWarning)
+{
+    loopbackHolder.release();
+    const auto events = makePtr<EngineEvents>();
+    engine = makeEngine(/*startDelay*/ 0s);
+    engine->setHandler(events.get());
+    const auto agent = nx::sdk::toPtr(
+        engine->obtainDeviceAgent(makePtr<nx::sdk::DeviceInfo>("{6A5B4C3D-0000-4000-8000-00000000000A}").get()).value());
+    ASSERT_TRUE(agent);
+    ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:9011", kFirstBindTimeout));
+    ASSERT_TRUE(tap.relays(9011));
+
+    zmq::context_t context;
+    zmq::socket_t appliance(context, zmq::socket_type::pub);
+    appliance.set(zmq::sockopt::linger, 0);
+    appliance.connect("tcp://127.0.0.1:9011");
+    zmq::socket_t markers(context, zmq::socket_type::sub);
+    markers.set(zmq::sockopt::linger, 0);
+    const std::string marker = R"({"src_uuid":"marker"})";
+    markers.set(zmq::sockopt::subscribe, marker);
+    markers.connect(loopbackEndpoint);
+
+    const std::string message = R"({"src_uuid":"6a5b4c3d-0000-4000-8000-00000000000a","event":{}})";
+    // The first ones may go before the connection is made.
+    while (!events->waitForCount(1, 100ms))
+        appliance.send(zmq::buffer(message), zmq::send_flags::none);
+    for (int i = 0; i < 1000; ++i)
+        appliance.send(zmq::buffer(message), zmq::send_flags::none);
+    // Once a marker sent after them on the same connection is out, the relay has judged them all.
+    bool relayed = false;
+    for (int attempt = 0; attempt < 30 && !relayed; ++attempt)
+    {
+        appliance.send(zmq::buffer(marker), zmq::send_flags::none);
+        zmq::pollitem_t item{markers.handle(), 0, ZMQ_POLLIN, 0};
+        relayed = zmq::poll(&item, 1, 100ms) > 0;
+    }
+    ASSERT_TRUE(relayed);
+
+    EXPECT_EQ(events->events(), std::vector<std::string>{"1|Camera id nearly matches|1 message for camera id "
+        "\"6a5b4c3d-0000-4000-8000-00000000000a\" reached no camera: the id differs from this server's camera "
+        "6A5B4C3D-0000-4000-8000-00000000000A (another letter case). The appliance must begin each message with "
+        "{\"src_uuid\":\"6A5B4C3D-0000-4000-8000-00000000000A\", byte for byte."});
+    EXPECT_EQ(log.count(" exception"), 0u);
+
+    // The markers and the tap's probes are for cameras this engine does not have: no event, only
+    // their count, which the relay logs at the latest when it ends.
+    EXPECT_EQ(log.count("messages for cameras of other servers"), 0u) << "within the first minute";
+    engine.reset();
+    std::size_t others = 0;
+    for (const auto& line: log.lines())
+    {
+        const std::string label = kRelay + " messages for cameras of other servers: ";
+        if (const auto at = line.find(label); at != std::string::npos)
+            others = std::stoul(line.substr(at + label.size()));
+    }
+    EXPECT_GE(others, 2u);
+    EXPECT_EQ(events->events().size(), 1u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <nx/sdk/analytics/helpers/engine.h>
 #include <nx/sdk/analytics/helpers/engine_info.h>
 #include <nx/sdk/analytics/helpers/object_metadata_packet.h>
+#include <nx/sdk/analytics/helpers/plugin_diagnostic_event.h>
 #include <nx/sdk/helpers/device_info.h>
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/string_map.h>
@@ -25,6 +27,7 @@ public:
     int settingsCalls = 0;
     std::string prefix() const { return printPrefix(); }
     std::string setting(const std::string& key) const { return settingValue(key); }
+    using Engine::pushPluginDiagnosticEvent;
 
 protected:
     Result<IDeviceAgent*> doObtainDeviceAgent(const IDeviceInfo*) override
@@ -47,6 +50,7 @@ public:
     std::int64_t lastFrameUs = 0;
     using ConsumingDeviceAgent::printPrefix;
     using ConsumingDeviceAgent::pushMetadataPacket;
+    using ConsumingDeviceAgent::pushPluginDiagnosticEvent;
 
 protected:
     std::string manifestString() const override { return "{}"; }
@@ -57,6 +61,12 @@ protected:
     }
 };
 
+/** An event as a handler saw it: "level|caption|description". */
+std::string seen(const IPluginDiagnosticEvent* event)
+{
+    return std::to_string(static_cast<int>(event->level())) + "|" + event->caption() + "|" + event->description();
+}
+
 class CountingHandler: public RefCountable<IDeviceAgent::IHandler>
 {
 public:
@@ -65,10 +75,39 @@ public:
         return queryInterfaceOf<IDeviceAgent::IHandler, IRefCountable>(this, id);
     }
     void handleMetadata(IMetadataPacket* packet) override { timestamps.push_back(packet->timestampUs()); }
-    void handlePluginDiagnosticEvent(IPluginDiagnosticEvent*) override {}
+    void handlePluginDiagnosticEvent(IPluginDiagnosticEvent* event) override { events.push_back(seen(event)); }
 
     std::vector<std::int64_t> timestamps;
+    std::vector<std::string> events;
 };
+
+class EngineEventHandler: public RefCountable<IEngine::IHandler>
+{
+public:
+    IRefCountable* queryInterface(const char* id) override
+    {
+        return queryInterfaceOf<IEngine::IHandler, IRefCountable>(this, id);
+    }
+    void handlePluginDiagnosticEvent(IPluginDiagnosticEvent* event) override { events.push_back(seen(event)); }
+
+    std::vector<std::string> events;
+};
+
+/** Pushes an event before there is a handler, then one with a handler, as `base` would. */
+template<typename Base, typename Handler>
+void expectEventsReachOnlyAHandler(Base& base, Handler& handler)
+{
+    const auto early = makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::error, "Early", "no handler yet");
+    base.pushPluginDiagnosticEvent(early); //< Dropped, and logged.
+    EXPECT_EQ(early->refCount(), 1);
+
+    base.setHandler(&handler);
+    const auto event = makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::warning, "Caption", "what, where, what to do");
+    base.pushPluginDiagnosticEvent(event);
+    base.pushPluginDiagnosticEvent(nullptr); //< Nothing to hand over.
+    EXPECT_EQ(handler.events, std::vector<std::string>{"1|Caption|what, where, what to do"});
+    EXPECT_EQ(event->refCount(), 1); //< The push gave up the reference it was handed.
+}
 
 } // namespace
 
@@ -128,4 +167,27 @@ TEST(ConsumingDeviceAgentBase, DispatchesVideoFramesAndPushesPacketsOnlyToAHandl
     const auto refused = agent->setSettings(nullptr);
     EXPECT_FALSE(refused.isOk());
     EXPECT_STREQ(refused.error().errorMessage()->str(), "Settings are invalid");
+}
+
+TEST(PluginDiagnosticEvent, AnswersItsInterfaceAndKeepsItsTexts)
+{
+    const auto event = makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::info, "Bound", "port 9011");
+    const auto asInterface = queryInterfacePtr<IPluginDiagnosticEvent>(event);
+    ASSERT_TRUE(asInterface);
+    EXPECT_EQ(seen(asInterface.get()), "0|Bound|port 9011");
+    EXPECT_FALSE(queryInterfacePtr<IMetadataPacket>(event));
+}
+
+TEST(DiagnosticEventPush, ReachesTheEnginesHandlerOnlyOnceItHasOne)
+{
+    auto engine = makePtr<TestEngine>();
+    auto handler = makePtr<EngineEventHandler>();
+    expectEventsReachOnlyAHandler(*engine, *handler);
+}
+
+TEST(DiagnosticEventPush, ReachesTheAgentsHandlerOnlyOnceItHasOne)
+{
+    auto agent = makePtr<TestAgent>(makePtr<DeviceInfo>("{1A2B3C4D-0000-4000-8000-000000000000}").get());
+    auto handler = makePtr<CountingHandler>();
+    expectEventsReachOnlyAHandler(*agent, *handler);
 }

@@ -101,13 +101,32 @@ bool HostRun::command(const std::string& line, const std::string& confirmation, 
 
 std::optional<nlohmann::json> HostRun::nextPacket(std::chrono::milliseconds timeout)
 {
-    const auto line = m_process.out().next(timeout);
-    if (!line)
-        return std::nullopt;
-    auto packet = nlohmann::json::parse(*line, nullptr, /*allow_exceptions*/ false);
-    if (packet.is_discarded())
-        return std::nullopt;
-    return packet;
+    return next(/*diagnostic*/ false, timeout);
+}
+
+std::optional<nlohmann::json> HostRun::nextDiagnostic(std::chrono::milliseconds timeout)
+{
+    return next(/*diagnostic*/ true, timeout);
+}
+
+std::optional<nlohmann::json> HostRun::next(bool diagnostic, std::chrono::milliseconds timeout)
+{
+    auto& wanted = diagnostic ? m_diagnostics : m_packets;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (wanted.empty())
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto line = left.count() > 0 ? m_process.out().next(left) : std::nullopt;
+        if (!line)
+            return std::nullopt;
+        auto parsed = nlohmann::json::parse(*line, nullptr, /*allow_exceptions*/ false);
+        if (parsed.is_discarded())
+            return std::nullopt;
+        (parsed.contains("diagnostic") ? m_diagnostics : m_packets).push_back(std::move(parsed));
+    }
+    auto found = std::move(wanted.front());
+    wanted.pop_front();
+    return found;
 }
 
 std::map<std::string, std::vector<nlohmann::json>> HostRun::packetsByDevice(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,7 +53,12 @@ public:
     bool command(const std::string& line, const std::string& confirmation, std::chrono::milliseconds timeout = 5s);
 
     // The next packet printed, parsed; nothing if none came in time or the line was no JSON.
+    // Diagnostic events printed meanwhile are kept for nextDiagnostic().
     std::optional<nlohmann::json> nextPacket(std::chrono::milliseconds timeout = 5s);
+
+    // The next diagnostic event printed ("diagnostic" in place of "packet"), parsed; packets
+    // printed meanwhile are kept for nextPacket().
+    std::optional<nlohmann::json> nextDiagnostic(std::chrono::milliseconds timeout = 5s);
 
     // The next `count` packets, or as many as came within the timeout, by device id in the order
     // printed.
@@ -78,8 +84,13 @@ public:
     std::optional<int> quit(std::chrono::milliseconds timeout = 10s);
 
 private:
+    // The next line of standard output of this kind, taking the ones before it into their queues.
+    std::optional<nlohmann::json> next(bool diagnostic, std::chrono::milliseconds timeout);
+
     TempDirectory m_directory;
     ChildProcess m_process;
+    std::deque<nlohmann::json> m_packets;
+    std::deque<nlohmann::json> m_diagnostics;
 };
 
 } // namespace korvalith::test

@@ -41,6 +41,7 @@ const std::vector<Form>& forms()
         {kEngine + "Unable to convert the input string map", false},
         {kEngine + "(obtainDeviceAgent|doObtainDeviceAgent): " + kAnyText, true},
         {kDevice + "(Settings are invalid|Unsupported data packet|No handler: metadata packet dropped)", false},
+        {"(" + kEngine + "|" + kDevice + ")No handler: diagnostic event dropped: [A-Z][A-Za-z' :]+", false},
 
         // The engine and its relay.
         {kEngine + "settingsReceived m_servicePort:" + kInteger, false},
@@ -48,6 +49,7 @@ const std::vector<Form>& forms()
         {kEngine + R"(threadFuncZeromqLoop bind tcp://\S+)", false},
         {kEngine + R"(threadFuncZeromqLoop bind error tcp://\S+)" + kZeromqError, false},
         {kEngine + "threadFuncZeromqLoop bind skipped: ServicePort 0 names no port", false},
+        {kEngine + "threadFuncZeromqLoop messages for cameras of other servers: " + kInteger, false},
         {kEngine + R"(threadFuncZeromqLoop the cameras are served in-process; only outside subscribers )"
             R"(wait for tcp://\S+)", false},
         {kEngine + "threadFuncZeromqLoop (context|socket|socket option|bind|subscribe|poll|recv|send) error"

@@ -22,9 +22,11 @@
 #include <tools/korvalith/appliance/appliance_publisher.h>
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/command_report.h>
+#include <tools/korvalith/common/diagnostic_json.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
+#include <tools/korvalith/common/other_cameras_in_log.h>
 #include <tools/korvalith/common/packet_json.h>
 #include <tools/korvalith/host/demo_printer.h>
 #include <tools/korvalith/host/plugin_host.h>
@@ -96,6 +98,13 @@ public:
         m_lastPacket = Clock::now();
     }
 
+    void diagnostic(const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent& event)
+    {
+        json line = diagnosticToJson(source, &event);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_diagnostics.push_back(std::move(line));
+    }
+
     Clock::time_point lastPacket() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -108,10 +117,17 @@ public:
         return std::move(m_packets);
     }
 
+    std::vector<json> takeDiagnostics()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::move(m_diagnostics);
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::optional<PacketPrinter> m_printer;
     std::vector<json> m_packets;
+    std::vector<json> m_diagnostics;
     Clock::time_point m_lastPacket = Clock::now();
 };
 
@@ -136,16 +152,30 @@ struct DemoRun
     bool replayed = false;
     TypeNames names;
     std::vector<json> packets;
+    std::vector<json> diagnostics; //< those that came until the plugin was released
 };
+
+DemoRun runPluginInto(DemoOutput& output, const std::string& pluginPath, const DemoOptions& options,
+    const std::vector<JsonLine>& messages, const fs::path& logPath);
 
 // Runs the plugin, from loading to release.
 DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, const std::vector<JsonLine>& messages,
     const fs::path& logPath)
 {
-    DemoRun run;
     DemoOutput output;
+    DemoRun run = runPluginInto(output, pluginPath, options, messages, logPath);
+    // The agents and the engine are gone by now: whatever they had to tell has come.
+    run.diagnostics = output.takeDiagnostics();
+    return run;
+}
+
+DemoRun runPluginInto(DemoOutput& output, const std::string& pluginPath, const DemoOptions& options,
+    const std::vector<JsonLine>& messages, const fs::path& logPath)
+{
+    DemoRun run;
     PluginHost host(pluginPath,
-        [&output](const std::string& deviceId, const auto& packet) { output.packet(deviceId, packet); }, report);
+        [&output](const std::string& deviceId, const auto& packet) { output.packet(deviceId, packet); }, report,
+        [&output](const DiagnosticSource& source, const auto& event) { output.diagnostic(source, event); });
     if (!host.createEngine() || !host.setEngineSettings({{sample::kServicePortSetting, std::to_string(options.port)}}))
         return run;
     for (const auto& cameraId: kSampleCameraIds)
@@ -197,7 +227,9 @@ int runDemo(DemoOptions options)
             return kExitFailure;
         // The agents and the engine are gone by now: the log is complete.
         const DemoSummary summary = summarise(run, messages);
-        summary.print(std::cout, lossesInLog(readLogLines(logPath.string())), logPath.string());
+        const auto logLines = readLogLines(logPath.string());
+        summary.print(std::cout, lossesInLog(logLines), logPath.string());
+        printDiagnostics(std::cout, run.diagnostics, otherCameraMessagesInLog(logLines));
         if (summary.packetsReceived() == 0)
         {
             report("no packet came back: do the samples name the demo's cameras in their src_uuid?");

@@ -157,4 +157,24 @@ void DemoSummary::print(std::ostream& out, const std::vector<Loss>& losses, cons
     out << std::flush;
 }
 
+void printDiagnostics(std::ostream& out, const std::vector<json>& diagnostics, std::size_t otherCameraMessages)
+{
+    if (diagnostics.empty())
+        out << "\nNo diagnostic events: the plugin had nothing to tell the server's users.\n";
+    else
+        out << "\nDiagnostic events, as the server shows them to its users:\n";
+    for (const auto& event: diagnostics)
+    {
+        const std::string source = event.contains("device") ? cameraLabel(event.value("device", "")) : "engine";
+        out << "  " << std::left << std::setw(10) << source << std::setw(8) << event.value("diagnostic", "")
+            << std::right << event.value("caption", "") << ": " << event.value("description", "") << '\n';
+    }
+    if (otherCameraMessages != 0)
+    {
+        out << "\n" << otherCameraMessages << " message(s) for cameras of other servers: no event, only the "
+            "engine's count in the log.\n";
+    }
+    out << std::flush;
+}
+
 } // namespace korvalith::tool

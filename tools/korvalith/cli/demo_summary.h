@@ -45,4 +45,10 @@ private:
     Rows m_packetRows;
 };
 
+// The diagnostic events of a run, as diagnosticToJson() gives them, for the end of the summary:
+// each with its camera (or "engine"), level, caption and description, in the order they came;
+// then, when there were any, the messages for other servers' cameras, which give no event.
+void printDiagnostics(std::ostream& out, const std::vector<nlohmann::json>& diagnostics,
+    std::size_t otherCameraMessages);
+
 } // namespace korvalith::tool

@@ -17,7 +17,7 @@ namespace {
 
 int runHost(const HostOptions& options, HostStreams& streams)
 {
-    HostSession session(options, streams.packetSink(), streams.reporter());
+    HostSession session(options, streams.packetSink(), streams.reporter(), streams.diagnosticSink());
     if (!session.start())
         return kExitFailure;
     session.run([&streams] { streams.reportDrops(); }, [&streams] { return streams.outputClosed(); });
@@ -43,8 +43,9 @@ void addHostCommand(CLI::App& app)
         "Load the plugin as the video management server does and print every packet it hands over, "
         "one JSON line each.");
     command->footer(std::string(kHostCommandsHelp) +
-        "Packets go to standard output, everything else to standard error; each carried-out command\n"
-        "is confirmed there (\"korvalith host: removed ID\"), each refused one with \"failed: LINE\".\n"
+        "Packets and the plugin's diagnostic events go to standard output (an event's line has\n"
+        "\"diagnostic\" in place of \"packet\"), everything else to standard error; each carried-out\n"
+        "command is confirmed there (\"korvalith host: removed ID\"), each refused one with \"failed: LINE\".\n"
         "Nothing waits for a reader of the output: packets wait in a queue of " + std::to_string(HostStreams::kPacketQueue.lines)
         + ";\nwhat does not fit is dropped and counted on standard error.\n"
         "Exit status: 0; 1 when the plugin cannot be loaded or gives no engine; 2 bad arguments.\n");

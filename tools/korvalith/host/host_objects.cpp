@@ -8,29 +8,6 @@ namespace korvalith::tool {
 
 using nx::sdk::analytics::IPluginDiagnosticEvent;
 
-namespace {
-
-const char* levelName(IPluginDiagnosticEvent::Level level)
-{
-    switch (level)
-    {
-        case IPluginDiagnosticEvent::Level::info: return "info";
-        case IPluginDiagnosticEvent::Level::warning: return "warning";
-        case IPluginDiagnosticEvent::Level::error: return "error";
-    }
-    return "unknown level";
-}
-
-std::string describe(const IPluginDiagnosticEvent* event)
-{
-    if (!event)
-        return "(no event)";
-    const auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
-    return std::string(levelName(event->level())) + ": " + text(event->caption()) + ": " + text(event->description());
-}
-
-} // namespace
-
 DeviceAgentHandler::DeviceAgentHandler(std::string deviceId, std::shared_ptr<HostOutput> output):
     m_deviceId(std::move(deviceId)), m_output(std::move(output))
 {
@@ -53,10 +30,11 @@ void DeviceAgentHandler::handleMetadata(nx::sdk::analytics::IMetadataPacket* met
 
 void DeviceAgentHandler::handlePluginDiagnosticEvent(IPluginDiagnosticEvent* event)
 {
-    m_output->report("diagnostic event of device " + m_deviceId + ": " + describe(event));
+    m_output->diagnostic({DiagnosticSource::Kind::device, m_deviceId}, event);
 }
 
-EngineHandler::EngineHandler(std::shared_ptr<HostOutput> output): m_output(std::move(output))
+EngineHandler::EngineHandler(std::string engineId, std::shared_ptr<HostOutput> output):
+    m_engineId(std::move(engineId)), m_output(std::move(output))
 {
 }
 
@@ -67,7 +45,7 @@ nx::sdk::IRefCountable* EngineHandler::queryInterface(const char* id)
 
 void EngineHandler::handlePluginDiagnosticEvent(IPluginDiagnosticEvent* event)
 {
-    m_output->report("diagnostic event of the engine: " + describe(event));
+    m_output->diagnostic({DiagnosticSource::Kind::engine, m_engineId}, event);
 }
 
 nx::sdk::IRefCountable* UtilityProvider::queryInterface(const char* id)

@@ -31,12 +31,13 @@ private:
 class EngineHandler final: public nx::sdk::RefCountable<nx::sdk::analytics::IEngine::IHandler>
 {
 public:
-    explicit EngineHandler(std::shared_ptr<HostOutput> output);
+    EngineHandler(std::string engineId, std::shared_ptr<HostOutput> output);
 
     nx::sdk::IRefCountable* queryInterface(const char* id) override;
     void handlePluginDiagnosticEvent(nx::sdk::analytics::IPluginDiagnosticEvent* event) override;
 
 private:
+    const std::string m_engineId;
     const std::shared_ptr<HostOutput> m_output;
 };
 

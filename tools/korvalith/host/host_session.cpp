@@ -116,10 +116,11 @@ int runReportingErrors(const std::function<int()>& run, const HostOutput::Report
     }
 }
 
-HostSession::HostSession(const HostOptions& options, HostOutput::PacketSink onPacket, HostOutput::Reporter report):
+HostSession::HostSession(const HostOptions& options, HostOutput::PacketSink onPacket, HostOutput::Reporter report,
+    HostOutput::DiagnosticSink onDiagnostic):
     m_options(options),
     m_report(report),
-    m_host(enterWorkDirectory(options.plugin), std::move(onPacket), std::move(report))
+    m_host(enterWorkDirectory(options.plugin), std::move(onPacket), std::move(report), std::move(onDiagnostic))
 {
 }
 

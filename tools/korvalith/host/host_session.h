@@ -48,12 +48,14 @@ int runReportingErrors(const std::function<int()>& run, const HostOutput::Report
 
 // One hosting of the plugin: loads it, creates the engine with its settings and the device agents
 // with theirs and starts the video frames; run() then carries out the commands of standard input
-// until quit, a signal or the end of --duration. Packets go to onPacket, diagnostics to report.
+// until quit, a signal or the end of --duration. Packets go to onPacket, the plugin's diagnostic
+// events to onDiagnostic, the host's own lines to report.
 class HostSession
 {
 public:
     // Enters the work directory and loads the plugin. Throws as PluginHost does.
-    HostSession(const HostOptions& options, HostOutput::PacketSink onPacket, HostOutput::Reporter report);
+    HostSession(const HostOptions& options, HostOutput::PacketSink onPacket, HostOutput::Reporter report,
+        HostOutput::DiagnosticSink onDiagnostic = {});
 
     // False when the engine cannot be created.
     bool start();

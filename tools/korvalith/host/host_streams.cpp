@@ -1,5 +1,6 @@
 #include "host_streams.h"
 
+#include <tools/korvalith/common/diagnostic_json.h>
 #include <tools/korvalith/common/packet_json.h>
 
 namespace korvalith::tool {
@@ -21,6 +22,11 @@ void HostStreams::packet(const std::string& deviceId, const nx::sdk::analytics::
     m_packets.writeIfRoom([&] { return jsonLine(packetToJson(deviceId, &packet)); });
 }
 
+void HostStreams::diagnostic(const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent& event)
+{
+    m_packets.writeIfRoom([&] { return jsonLine(diagnosticToJson(source, &event)); });
+}
+
 HostOutput::Reporter HostStreams::reporter()
 {
     return [this](const std::string& text) { report(text); };
@@ -30,6 +36,12 @@ HostOutput::PacketSink HostStreams::packetSink()
 {
     return [this](const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)
     { this->packet(deviceId, packet); };
+}
+
+HostOutput::DiagnosticSink HostStreams::diagnosticSink()
+{
+    return [this](const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent& event)
+    { diagnostic(source, event); };
 }
 
 void HostStreams::reportDrops()

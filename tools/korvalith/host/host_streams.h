@@ -11,8 +11,8 @@
 
 namespace korvalith::tool {
 
-// A plugin host's standard output (one JSON line per packet) and standard error (its diagnostic
-// lines), each written by a thread of its own: neither the plugin's threads nor the host's
+// A plugin host's standard output (one JSON line per packet or diagnostic event of the plugin) and
+// standard error (its own lines), each written by a thread of its own: neither the plugin's threads nor the host's
 // commands ever wait for a reader that does not read. Packets that a stuck reader leaves no room
 // for are dropped, and counted on standard error.
 class HostStreams
@@ -28,10 +28,12 @@ public:
     // One line each, so that the lines of the plugin's threads and the host's never mix.
     void report(const std::string& text);
     void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet);
+    void diagnostic(const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent& event);
 
-    // The two as a PluginHost takes them; valid while this object lives.
+    // The three as a PluginHost takes them; valid while this object lives.
     HostOutput::Reporter reporter();
     HostOutput::PacketSink packetSink();
+    HostOutput::DiagnosticSink diagnosticSink();
 
     // A line when packets were dropped since the last one, at most once each kDropReportInterval;
     // for the host's own loop (not thread-safe).

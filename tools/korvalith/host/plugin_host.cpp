@@ -46,8 +46,9 @@ std::string deviceName(const std::string& deviceId)
 
 } // namespace
 
-PluginHost::PluginHost(const std::string& libraryPath, HostOutput::PacketSink onPacket, HostOutput::Reporter report):
-    m_output(std::make_shared<HostOutput>(std::move(onPacket), std::move(report))),
+PluginHost::PluginHost(const std::string& libraryPath, HostOutput::PacketSink onPacket, HostOutput::Reporter report,
+    HostOutput::DiagnosticSink onDiagnostic):
+    m_output(std::make_shared<HostOutput>(std::move(onPacket), std::move(report), std::move(onDiagnostic))),
     m_library(std::make_unique<PluginLibrary>(libraryPath))
 {
     m_plugin = m_library->createAnalyticsPlugin();
@@ -96,7 +97,7 @@ bool PluginHost::createEngine()
     }
     const auto engineId = nx::sdk::UuidHelper::toStdString(nx::sdk::UuidHelper::randomUuid());
     engine->setEngineInfo(makePtr<EngineInfo>(engineId, kEngineName).get());
-    engine->setHandler(makePtr<EngineHandler>(m_output).get());
+    engine->setHandler(makePtr<EngineHandler>(engineId, m_output).get());
     m_engine = std::move(engine);
     return true;
 }

@@ -33,7 +33,10 @@ class PluginHost
 public:
     // Loads the library, creates the plugin and gives it a utility provider. Throws
     // PluginLibraryError, or std::runtime_error when the library gives no analytics plugin.
-    PluginHost(const std::string& libraryPath, HostOutput::PacketSink onPacket, HostOutput::Reporter report);
+    // The diagnostic events of the engine and the agents go to onDiagnostic, or without one are
+    // reported.
+    PluginHost(const std::string& libraryPath, HostOutput::PacketSink onPacket, HostOutput::Reporter report,
+        HostOutput::DiagnosticSink onDiagnostic = {});
 
     // Stops the video frames, then releases the agents, the engine and the plugin, in that order,
     // and unloads the library.

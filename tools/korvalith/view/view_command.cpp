@@ -18,9 +18,12 @@
 #include <tools/korvalith/appliance/appliance_publisher.h>
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/command_report.h>
+#include <tools/korvalith/common/diagnostic_json.h>
 #include <tools/korvalith/common/exit_status.h>
+#include <tools/korvalith/common/packet_json.h>
 #include <tools/korvalith/host/broken_pipe.h>
 #include <tools/korvalith/host/host_session.h>
+#include <tools/korvalith/host/line_writer.h>
 #include <tools/korvalith/host/sample_replay.h>
 #include <tools/korvalith/host/type_names.h>
 
@@ -40,6 +43,8 @@ constexpr const char* kDefaultListen = "127.0.0.1:8090";
 constexpr std::size_t kQueuePerPage = 1024;
 constexpr std::size_t kQueueBytesPerPage = 8u << 20;
 constexpr std::size_t kMaxPages = 32;
+/** The diagnostic events waiting for standard output: they come at most a few a minute. */
+constexpr LineWriter::Bounds kDiagnosticQueue{256, 1u << 20};
 constexpr auto kLogPoll = 200ms;
 constexpr auto kFiguresEvery = 1s;
 constexpr int kCurrentLogFile = 0; //< the lines of this load
@@ -144,8 +149,17 @@ int runView(const ViewOptions& options)
     ViewHub hub(ViewState({}, nlohmann::json::object(), {}), kQueuePerPage, kQueueBytesPerPage, kMaxPages);
     // Bound first, so that a port in use is said before the plugin is loaded.
     ViewServer server(listen, hub, kMaxPages, options.noToken ? std::string() : RequestGate::newToken());
+    // The diagnostic events also go to standard output, as `korvalith host` prints them; a
+    // reader that does not read never holds up the plugin.
+    LineWriter diagnosticLines(NonBlockingOutput::Stream::standardOutput, kDiagnosticQueue);
     HostSession session(hostOptions,
-        [&hub](const std::string& deviceId, const auto& packet) { hub.packet(deviceId, packet); }, report);
+        [&hub](const std::string& deviceId, const auto& packet) { hub.packet(deviceId, packet); }, report,
+        [&hub, &diagnosticLines](const DiagnosticSource& source, const auto& event)
+        {
+            const auto line = diagnosticToJson(source, &event);
+            diagnosticLines.write(jsonLine(line));
+            hub.diagnostic(line);
+        });
     // The host has entered the work directory, where the plugin writes its log.
     const fs::path logPath = fs::current_path() / nx::kit::LogFiles::fileName(kCurrentLogFile);
     if (!session.start())

@@ -68,6 +68,14 @@ void ViewHub::packet(const std::string& deviceId, const nx::sdk::analytics::IMet
     m_state.packet(line, std::move(data), sequence, now);
 }
 
+void ViewHub::diagnostic(const json& diagnosticEvent)
+{
+    const std::string data = dump(diagnosticEvent);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_state.diagnostic(diagnosticEvent);
+    m_pages.broadcast(std::make_shared<const std::string>(event("diagnostic", data)));
+}
+
 void ViewHub::logLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())

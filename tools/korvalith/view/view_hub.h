@@ -25,6 +25,7 @@ namespace korvalith::tool {
 //   event: loss     one loss of the plugin's log
 //   event: engine   the engine's state
 //   event: figures  the figures per camera, once a second
+//   event: diagnostic  a diagnostic event of the engine or a camera, as `korvalith host` prints it
 // The plugin's handler only converts its packet (long texts cut), updates the state and queues the
 // message for every page; no page's slowness reaches it (see PageQueues), and a page that joins
 // takes the state's shared texts under the lock and makes its `state` message outside it.
@@ -40,6 +41,8 @@ public:
     void describeHost(nlohmann::json typeNames, const std::vector<std::string>& cameraIds);
     // From the plugin's handler.
     void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet);
+    // From the plugin's handlers: the event, as diagnosticToJson() gives it.
+    void diagnostic(const nlohmann::json& diagnosticEvent);
     // New lines of the plugin's log: losses and the engine's state.
     void logLines(const std::vector<std::string>& lines);
     // The figures, to every page.

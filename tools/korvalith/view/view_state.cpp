@@ -201,6 +201,13 @@ json ViewState::loss(const Loss& loss)
     return shown;
 }
 
+void ViewState::diagnostic(const json& event)
+{
+    m_diagnostics.push_back(event);
+    if (m_diagnostics.size() > m_limits.diagnostics)
+        m_diagnostics.pop_front();
+}
+
 json ViewState::figures(Clock::time_point now) const
 {
     const auto second = secondOf(now);
@@ -249,6 +256,7 @@ ViewState::Snapshot ViewState::snapshot(Clock::time_point now) const
         {"losses", json(m_losses)},
         {"lossesTotal", m_lossesTotal},
         {"engine", m_engine.toJson()},
+        {"diagnostics", json(m_diagnostics)},
         {"packetsLeftOut", m_packetsLeftOut},
     };
     return snapshot;

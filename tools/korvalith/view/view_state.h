@@ -36,6 +36,7 @@ public:
     {
         std::size_t eventPacketsPerCamera = 50;
         std::size_t losses = 100;
+        std::size_t diagnostics = 50; //< of the engine and all the cameras together
         std::size_t tracksRemembered = 4096; //< for "tracks seen": a track forgotten counts again
         std::size_t bytesPerCamera = 1u << 20;
         std::size_t bytes = 32u << 20; //< all cameras
@@ -58,6 +59,8 @@ public:
     void packet(const nlohmann::json& packet, PacketText text, std::uint64_t sequence, Clock::time_point at);
     // The loss as a page shows it.
     nlohmann::json loss(const Loss& loss);
+    // A diagnostic event as diagnosticToJson() gives it.
+    void diagnostic(const nlohmann::json& event);
     void setTypeNames(nlohmann::json typeNames) { m_typeNames = std::move(typeNames); }
     // Shown from now on, before its first packet.
     void addCamera(const std::string& deviceId) { cameraOf(deviceId); }
@@ -65,7 +68,8 @@ public:
     bool engineLine(const std::string& line) { return m_engine.line(line); }
 
     // {"typeNames", "cameras": [{"id", "label"}], "packets": [{"seq", "packet"}] in their order,
-    //  "figures", "losses", "engine", "packetsLeftOut": packets too large to keep at all}
+    //  "figures", "losses", "engine", "packetsLeftOut": packets too large to keep at all,
+    //  "diagnostics": oldest first}
     Snapshot snapshot(Clock::time_point now) const;
     // The bytes of the packets kept.
     std::size_t bytes() const { return m_bytes; }
@@ -114,6 +118,7 @@ private:
     std::vector<std::string> m_order; //< camera ids, in the order first seen
     std::map<std::string, Camera> m_cameras;
     std::deque<nlohmann::json> m_losses;
+    std::deque<nlohmann::json> m_diagnostics;
     std::uint64_t m_lossesTotal = 0;
     EngineState m_engine;
     std::size_t m_bytes = 0;

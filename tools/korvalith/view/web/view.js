@@ -5,6 +5,7 @@
 (() => {
   const MAX_EVENTS = 50; // per camera
   const MAX_LOSSES = 100;
+  const MAX_DIAGNOSTICS = 20; // per card
   const MAX_TRACKS = 200; // trails per camera
   const TRAIL_MS = 5000;
   const MAX_LATENCIES = 500;
@@ -133,6 +134,20 @@
     const list = byId('loss-list');
     list.prepend(item);
     trimList(list, MAX_LOSSES);
+  };
+
+  // What the plugin tells the server's users: on its camera's card, or the engine's; newest first.
+  const showDiagnostic = (event) => {
+    const card = event.device === undefined ? byId('engine') : cameraOf(event.device).node;
+    const level = ['info', 'warning', 'error'].includes(event.diagnostic) ? event.diagnostic : 'warning';
+    const item = element('li', `diagnostic ${level}`);
+    item.append(
+      element('span', 'diagnostic-caption', `${asText(event.caption)}: `),
+      element('span', 'diagnostic-description', asText(event.description)),
+    );
+    const list = card.querySelector('.diagnostics');
+    list.prepend(item);
+    trimList(list, MAX_DIAGNOSTICS);
   };
 
   const showEvent = (camera, packet, event) => {
@@ -273,12 +288,14 @@
     cameras.clear();
     byId('cameras').replaceChildren();
     byId('loss-list').replaceChildren();
+    byId('engine').querySelector('.diagnostics').replaceChildren();
     for (const camera of state.cameras ?? []) cameraOf(camera.id);
     const now = performance.now();
     for (const entry of state.packets ?? []) packetArrived(entry.packet, now);
     for (const loss of state.losses ?? []) showLoss(loss);
     showFigures(state.figures ?? {});
     showEngine(state.engine ?? {});
+    for (const event of state.diagnostics ?? []) showDiagnostic(event);
     redraw();
   };
 
@@ -310,6 +327,7 @@
     });
     listen(source, 'loss', (message) => showLoss(JSON.parse(message.data)));
     listen(source, 'engine', (message) => showEngine(JSON.parse(message.data)));
+    listen(source, 'diagnostic', (message) => showDiagnostic(JSON.parse(message.data)));
     listen(source, 'figures', (message) => showFigures(JSON.parse(message.data)));
     listen(source, 'dropped', (message) => {
       const dropped = byId('dropped');

@@ -136,4 +136,15 @@ void ConsumingDeviceAgent::pushMetadataPacket(Ptr<IMetadataPacket> metadataPacke
         NX_PRINT_WITH_PREFIX(m_printPrefix) << "No handler: metadata packet dropped";
 }
 
+void ConsumingDeviceAgent::pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event)
+{
+    if (!event)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_handler)
+        m_handler->handlePluginDiagnosticEvent(event.get());
+    else
+        NX_PRINT_WITH_PREFIX(m_printPrefix) << "No handler: diagnostic event dropped: " << event->caption();
+}
+
 } // namespace nx::sdk::analytics

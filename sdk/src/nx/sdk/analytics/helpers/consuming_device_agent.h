@@ -18,7 +18,7 @@ namespace nx::sdk::analytics {
 /**
  * The shared work of a device agent that the server streams data into: reference counting,
  * settings storage, the manifest, the dispatch of data packets to the overrides, and the push of
- * metadata packets to the server's handler.
+ * metadata packets and diagnostic events to the server's handler.
  */
 class ConsumingDeviceAgent: public RefCountable<IConsumingDeviceAgent>
 {
@@ -56,6 +56,9 @@ protected:
      * reference; without a handler the packet is dropped and logged.
      */
     void pushMetadataPacket(Ptr<IMetadataPacket> metadataPacket);
+
+    /** As pushMetadataPacket(), under the same lock: dropped and logged without a handler. */
+    void pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event);
 
     const std::string& printPrefix() const { return m_printPrefix; }
     const std::string& deviceId() const { return m_deviceId; }

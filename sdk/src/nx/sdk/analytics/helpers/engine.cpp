@@ -116,10 +116,15 @@ std::string Engine::printPrefix() const
     return m_printPrefix;
 }
 
-Engine::IHandler* Engine::handler() const
+void Engine::pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event)
 {
+    if (!event)
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_handler.get();
+    if (m_handler)
+        m_handler->handlePluginDiagnosticEvent(event.get());
+    else
+        NX_PRINT_WITH_PREFIX(m_printPrefix) << "No handler: diagnostic event dropped: " << event->caption();
 }
 
 } // namespace nx::sdk::analytics

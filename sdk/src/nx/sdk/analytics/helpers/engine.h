@@ -12,7 +12,7 @@ namespace nx::sdk::analytics {
 
 /**
  * The shared work of an engine: reference counting, settings storage, the manifest, the print
- * prefix and the server's handler. An engine adds its manifest, its device agents and what it
+ * prefix, the server's handler and the push of diagnostic events to it. An engine adds its manifest, its device agents and what it
  * does with its settings.
  */
 class Engine: public RefCountable<IEngine>
@@ -53,7 +53,11 @@ protected:
     /** The stored text, empty for a key never received. */
     std::string settingValue(const std::string& key) const { return m_settings.value(key); }
 
-    IHandler* handler() const;
+    /**
+     * Hands the event to the server's handler under the engine's lock; without a handler the
+     * event is dropped and logged. Any thread may push.
+     */
+    void pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event);
 
 private:
     const bool m_enableOutput;

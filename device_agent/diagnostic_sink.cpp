@@ -1,0 +1,10 @@
+#include "diagnostic_sink.h"
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+std::string counted(std::size_t count, std::string_view singular, std::string_view plural)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+} // namespace nx::vms_server_plugins::analytics::sample
