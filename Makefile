@@ -124,13 +124,14 @@ bench:
 
 # Windows: the plugin DLL and korvalith.exe cross-built for 64-bit Windows with Debian's MinGW-w64
 # (posix threads) in build-windows/, linked against libzmq.dll built from Debian's source of the
-# ZeroMQ that the Linux build uses (scripts/windows-zeromq; kept in build-windows-deps/, one folder
-# per Debian version); then the binaries' exports and imports are checked
-# (scripts/check-windows-binaries).
+# ZeroMQ that the Linux build uses (scripts/windows-zeromq), the tool's view against a static
+# cpp-httplib built from Debian's source of the Linux build's one (scripts/windows-httplib); both
+# kept in build-windows-deps/, one folder per Debian version. Then the binaries' exports and
+# imports are checked (scripts/check-windows-binaries).
 WINDOWS_BUILD    := build-windows
 WINDOWS_DEPS     := build-windows-deps
-WINDOWS_PACKAGES := cmake make ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev \
-                    libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev
+WINDOWS_PACKAGES := cmake make ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev python3 \
+                    libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
 WINDOWS_TARGETS  := korvalith_analytics_plugin korvalith
 # Running them: Wine, GoogleTest's sources, and what the end-to-end run uses.
 WINE_PACKAGES    := wine wine64
@@ -141,17 +142,20 @@ WINDOWS_TEST_PACKAGES := googletest iproute2 jq
 windows-configure:
 	@./scripts/install-packages $(WINDOWS_PACKAGES)
 	@zeromq=$$(JOBS=$(JOBS) ./scripts/windows-zeromq $(WINDOWS_DEPS)) && \
+	httplib=$$(./scripts/windows-httplib $(WINDOWS_DEPS)) && \
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DKORVALITH_WINDOWS_ZEROMQ="$$zeromq" $(WINDOWS_CMAKE_ARGS) >/dev/null
+	    -DCMAKE_BUILD_TYPE=Release -DKORVALITH_WINDOWS_ZEROMQ="$$zeromq" \
+	    -DKORVALITH_WINDOWS_HTTPLIB="$$httplib" -DKORVALITH_BUILD_VIEW=ON $(WINDOWS_CMAKE_ARGS) >/dev/null
 
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target $(WINDOWS_TARGETS)
 	@./scripts/check-windows-binaries $(WINDOWS_BUILD)
 
-# The Windows build's unit test programs and the end-to-end exchange, run under Wine
-# (scripts/windows-tests); the Linux build gives the tool that feeds it and the packets to compare.
+# The Windows build's unit test programs, the end-to-end exchange and the browser test of its view,
+# run under Wine (scripts/windows-tests); the Linux build gives the tool that feeds it and the
+# packets to compare.
 windows-test: WINDOWS_CMAKE_ARGS += -DKORVALITH_BUILD_TESTS=ON
-windows-test: build
+windows-test: build $(BROWSER_TESTS)/node_modules/.package-lock.json
 	@./scripts/install-packages --no-install-recommends $(WINE_PACKAGES)
 	@./scripts/install-packages $(WINDOWS_TEST_PACKAGES)
 	@$(MAKE) --no-print-directory windows WINDOWS_CMAKE_ARGS="$(WINDOWS_CMAKE_ARGS)"

@@ -4,7 +4,6 @@
 #include <nx/sdk/analytics/helpers/plugin_diagnostic_event.h>
 #include <nx/sdk/helpers/settings_response.h>
 #include <protocol/zeromq_filter.h>
-#include <translation/loop_log_name.h>
 
 #include "device_agent_manifest.h"
 #include "subscription_loop.h"
@@ -64,27 +63,6 @@ void DeviceAgent::pushDiagnosticEvent(Level level, std::string caption, std::str
 {
     pushPluginDiagnosticEvent(
         makePtr<PluginDiagnosticEvent>(level, std::move(caption), std::move(description)));
-}
-
-void DeviceAgent::printExceptionLine(std::string_view text)
-{
-    const auto now = ExceptionLineLimit::Clock::now();
-    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(now));
-    if (m_exceptionLines.admit(now))
-        printLine(text);
-}
-
-void DeviceAgent::reportLeftOutExceptionLines(bool final)
-{
-    printLeftOutExceptionLines(final
-        ? m_exceptionLines.takeAllLeftOut()
-        : m_exceptionLines.takeLeftOut(ExceptionLineLimit::Clock::now()));
-}
-
-void DeviceAgent::printLeftOutExceptionLines(std::size_t count)
-{
-    if (count != 0)
-        printLine(std::string(kLoopLogName) + std::string(kLeftOutExceptionLinesLabel) + std::to_string(count));
 }
 
 std::string DeviceAgent::manifestString() const

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <loop_kit/log_sink.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
 #include <protocol/device_settings.h>
@@ -12,8 +13,6 @@
 
 #include "camera_diagnostics.h"
 #include "diagnostic_sink.h"
-#include "exception_line_limit.h"
-#include "log_sink.h"
 #include "loopback_link.h"
 #include "packet_sink.h"
 
@@ -61,12 +60,6 @@ public:
     void printLine(std::string_view text) override;
     void pushDiagnosticEvent(Level level, std::string caption, std::string description) override;
 
-    /** Only for the subscription thread: at most kExceptionLinesPerSecond lines a second. */
-    void printExceptionLine(std::string_view text) override;
-
-    /** Only for the subscription thread. */
-    void reportLeftOutExceptionLines(bool final) override;
-
 protected:
     std::string manifestString() const override;
     bool pushCompressedVideoFrame(const nx::sdk::analytics::ICompressedVideoPacket* videoFrame) override;
@@ -80,11 +73,9 @@ private:
 
     void threadFuncZeromqProcess(const std::atomic<bool>& stopRequested);
     void setFrameTimestamp(std::int64_t frameTimestampUs);
-    void printLeftOutExceptionLines(std::size_t count);
 
 private:
     std::atomic<std::int64_t> m_frameTimestampUs{0};
-    ExceptionLineLimit m_exceptionLines;
 
     // Until the server delivers settings; each delivery replaces all six.
     static constexpr DeviceSettings kInitialSettings{};

@@ -73,7 +73,7 @@ void SubscriptionLoop::run() noexcept
     } while (pauseBeforeRetry(m_stopRequested));
     try
     {
-        m_log.reportLeftOutExceptionLines(/*final*/ true);
+        reportLeftOutExceptionLines(/*final*/ true);
     }
     catch (...)
     {
@@ -115,7 +115,7 @@ void SubscriptionLoop::subscribeAndServe()
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
-    m_log.reportLeftOutExceptionLines(/*final*/ false);
+    reportLeftOutExceptionLines(/*final*/ false);
     m_diagnostics.sendDue(std::chrono::steady_clock::now());
 
     zmq::message_t message;
@@ -150,7 +150,7 @@ void SubscriptionLoop::deliver(TranslationOutput output)
         {
             if (line.kind == LogLine::Kind::exception)
             {
-                m_log.printExceptionLine(line.text);
+                printExceptionLine(line.text);
                 m_diagnostics.packetLost(line.text, std::chrono::steady_clock::now());
             }
             else
@@ -164,6 +164,23 @@ void SubscriptionLoop::deliver(TranslationOutput output)
         // Like a failure of the handling: the rest of the message is lost, the camera goes on.
         logLine(" exception: ", e.what());
     }
+}
+
+void SubscriptionLoop::printExceptionLine(std::string_view text)
+{
+    const auto now = ExceptionLineLimit::Clock::now();
+    reportLeftOutExceptionLines(/*final*/ false);
+    if (m_exceptionLines.admit(now))
+        m_log.printLine(text);
+}
+
+void SubscriptionLoop::reportLeftOutExceptionLines(bool final)
+{
+    const std::size_t count = final
+        ? m_exceptionLines.takeAllLeftOut()
+        : m_exceptionLines.takeLeftOut(ExceptionLineLimit::Clock::now());
+    if (count != 0)
+        logLine(kLeftOutExceptionLinesLabel, std::to_string(count));
 }
 
 void SubscriptionLoop::countIdlePoll()

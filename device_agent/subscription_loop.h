@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include <loop_kit/failure_episode.h>
+#include <loop_kit/log_sink.h>
 #include <protocol/relay_bounds.h>
 #include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 #include <translation/translation_output.h>
 
 #include "camera_diagnostics.h"
-#include "log_sink.h"
 #include "loopback_link.h"
+#include "exception_line_limit.h"
 #include "packet_sink.h"
 
 namespace zmq { class socket_t; }
@@ -83,6 +84,16 @@ private:
 
     void deliver(TranslationOutput output);
 
+    /** At most kExceptionLinesPerSecond a second; the others are counted (ExceptionLineLimit). */
+    void printExceptionLine(std::string_view text);
+
+    /**
+     * Writes how many exception lines were left out, once the second in which they were is over,
+     * or at once when `final` (no more messages follow). Called at each pass, so the count comes
+     * within about a second.
+     */
+    void reportLeftOutExceptionLines(bool final);
+
     void countIdlePoll();
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
     void logLine(const ZeromqFailure& failure) noexcept;
@@ -98,6 +109,7 @@ private:
     CameraDiagnostics& m_diagnostics;
     const SubscriptionOptions m_options;
     std::int32_t m_idlePollCount = 0;
+    ExceptionLineLimit m_exceptionLines;
     FailureEpisode m_setUpFailures;
 };
 

@@ -48,6 +48,11 @@ Result<IDeviceAgent*> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
     }
 }
 
+void Engine::printLine(std::string_view text)
+{
+    NX_PRINT_WITH_PREFIX(printPrefix()) << text;
+}
+
 std::string Engine::manifestString() const
 {
     return engineManifest().dump();
@@ -71,7 +76,7 @@ void Engine::threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const 
 {
     try
     {
-        IngestRelay(m_servicePort, stopRequested, *m_link, RelayLog([this] { return printPrefix(); }), *this,
+        IngestRelay(m_servicePort, stopRequested, *m_link, RelayLog(*this), *this,
             options).run();
     }
     catch (...)

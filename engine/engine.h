@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <device_agent/diagnostic_sink.h>
 #include <device_agent/loopback_link.h>
+#include <loop_kit/log_sink.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
 
@@ -19,7 +21,7 @@ namespace nx::vms_server_plugins::analytics::sample {
  * owns the relay thread that carries the appliances' messages to the device agents, and the link
  * (one ZeroMQ context) that the relay and the agents share.
  */
-class Engine: public nx::sdk::analytics::Engine, public DiagnosticSink
+class Engine: public nx::sdk::analytics::Engine, public DiagnosticSink, public LogSink
 {
 public:
     /**
@@ -38,6 +40,9 @@ public:
 
     /** For the relay: to the server's handler. */
     void pushDiagnosticEvent(Level level, std::string caption, std::string description) override;
+
+    /** For the relay: a line with the engine's print prefix, as it stands at the time. */
+    void printLine(std::string_view text) override;
 
 protected:
     nx::sdk::Result<nx::sdk::analytics::IDeviceAgent*> doObtainDeviceAgent(

@@ -1,19 +1,23 @@
 #include "relay_log.h"
 
+#include <string>
+
 #include <loop_kit/zeromq_failure.h>
-#include <nx/kit/debug.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
 
-constexpr const char* kFunctionName = "threadFuncZeromqLoop";
+constexpr std::string_view kFunctionName = "threadFuncZeromqLoop";
 
 } // namespace
 
 void RelayLog::line(std::string_view label, std::string_view value) const
 {
-    NX_PRINT_WITH_PREFIX(m_printPrefix()) << kFunctionName << label << value;
+    std::string text(kFunctionName);
+    text += label;
+    text += value;
+    m_sink.printLine(text);
 }
 
 void RelayLog::failure(const ZeromqFailure& failure, std::string_view subject) const
@@ -23,7 +27,9 @@ void RelayLog::failure(const ZeromqFailure& failure, std::string_view subject) c
 
 void RelayLog::exception(std::string_view label, const char* what) const
 {
-    NX_PRINT_WITH_PREFIX(m_printPrefix()) << kFunctionName << label << ": " << what;
+    std::string value(": ");
+    value += what;
+    line(label, value);
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -1,26 +1,21 @@
 #pragma once
 
-#include <functional>
-#include <string>
 #include <string_view>
+
+#include <loop_kit/log_sink.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 struct ZeromqFailure;
 
 /**
- * The log lines of the relay thread: the engine's print prefix, "threadFuncZeromqLoop", a label
- * and a value.
- *
- * The prefix is fetched for every line, because the server may rebuild it on another thread at
- * any time; the function must return a copy taken under the engine's own lock.
+ * The log lines of the relay thread: "threadFuncZeromqLoop", a label and a value, written to the
+ * engine's sink, which puts the engine's print prefix before them.
  */
 class RelayLog
 {
 public:
-    using PrintPrefix = std::function<std::string()>;
-
-    explicit RelayLog(PrintPrefix printPrefix): m_printPrefix(std::move(printPrefix)) {}
+    explicit RelayLog(LogSink& sink): m_sink(sink) {}
 
     void line(std::string_view label, std::string_view value = {}) const;
 
@@ -31,7 +26,7 @@ public:
     void exception(std::string_view label, const char* what) const;
 
 private:
-    PrintPrefix m_printPrefix;
+    LogSink& m_sink;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

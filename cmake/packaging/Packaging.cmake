@@ -56,7 +56,27 @@ if(TARGET korvalith)
     install(TARGETS korvalith RUNTIME DESTINATION "${KORVALITH_TOOL_INSTALL_DIR}")
 endif()
 
-configure_file("${_korvalithInstallText}" "${CMAKE_BINARY_DIR}/INSTALL.txt" @ONLY
+# The Windows cross build links cpp-httplib into the tool (cmake/windows/HttplibImport.cmake): its
+# licence goes with it.
+set(KORVALITH_VIEW_TEXT "")
+set(KORVALITH_LICENCE_CONTENTS "")
+if(TARGET korvalith AND TARGET korvalith_view)
+    set(KORVALITH_VIEW_TEXT "
+  korvalith.exe view serves a live page of what the plugin makes of the
+  cameras' messages (boxes, events, losses) at the address it prints,
+  http://127.0.0.1:8090/?token=... by default.")
+    if(KORVALITH_WINDOWS_HTTPLIB)
+        install(FILES "${KORVALITH_WINDOWS_HTTPLIB}/share/doc/cpp-httplib/LICENSE"
+            DESTINATION licenses RENAME cpp-httplib.txt)
+        set(KORVALITH_LICENCE_CONTENTS "
+  licenses\\cpp-httplib.txt                                        licence of cpp-httplib, part of the tool")
+    endif()
+endif()
+
+# In two steps, as configure_file's NEWLINE_STYLE leaves the line breaks inside the values alone:
+# the values first, then every line break of the whole text in the platform's style.
+configure_file("${_korvalithInstallText}" "${CMAKE_BINARY_DIR}/packaging/INSTALL.txt" @ONLY)
+configure_file("${CMAKE_BINARY_DIR}/packaging/INSTALL.txt" "${CMAKE_BINARY_DIR}/INSTALL.txt" @ONLY
     NEWLINE_STYLE ${_korvalithInstallTextNewlines})
 install(FILES "${CMAKE_BINARY_DIR}/INSTALL.txt" DESTINATION .)
 

@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {
-  CAR_PARK, ENTRANCE, ViewTool, launchBrowser, metaMessage, plugin, samplesDir, tool,
+  CAR_PARK, ENTRANCE, ViewTool, launchBrowser, metaMessage, plugin, samplesDir, underWine, viewToolCommand,
 } from './view_tool.mjs';
 
 const WAIT_MS = 20000;
@@ -16,7 +16,8 @@ const WAIT_MS = 20000;
 // The readable names of the device agent manifest, as `korvalith manifests` prints it.
 const manifestNames = () => {
   const workDir = mkdtempSync(join(tmpdir(), 'korvalith-manifests-'));
-  const result = spawnSync(tool(), ['manifests', '--plugin', plugin(), '--work-dir', workDir], {encoding: 'utf8'});
+  const result = spawnSync(...viewToolCommand(['manifests', '--plugin', plugin(), '--work-dir', workDir]),
+    {encoding: 'utf8'});
   rmSync(workDir, {recursive: true, force: true});
   assert.equal(result.status, 0, result.stderr);
   const manifest = JSON.parse(result.stdout).deviceAgent;
@@ -265,6 +266,25 @@ describe('korvalith view in a browser', () => {
     assert.match(second.stderr.text, new RegExp(`cannot listen on 127\\.0\\.0\\.1:${port}: another program listens there`));
     await second.stop();
   });
+});
+
+describe('korvalith view stopped by a signal', () => {
+  // Wine gives a Windows program SIGINT as the console's Ctrl+C; Ctrl+Break, which no signal
+  // gives, is the StopSignal unit test's.
+  const signals = underWine() ? [['SIGINT', 'Ctrl+C']] : [['SIGINT', 'SIGINT'], ['SIGTERM', 'SIGTERM']];
+  for (const [signal, name] of signals) {
+    it(`releases the plugin with a page's stream open on ${name}`, async () => {
+      const view = new ViewTool(['--listen', '127.0.0.1:0']);
+      const events = [];
+      readStream(await view.url(), events, AbortSignal.timeout(WAIT_MS)).catch(() => {});
+      await waitUntil('the page\'s state', () => events.some((message) => message.event === 'state'));
+      view.process.kill(signal);
+      assert.equal(await view.exited, 0, view.stderr.text);
+      assert.match(view.stderr.text, /stopping on a signal/);
+      assert.match(view.stderr.text, /released the agents, the engine and the plugin/);
+      await view.stop();
+    });
+  }
 });
 
 describe('korvalith view options', () => {

@@ -1,5 +1,9 @@
 // The pieces of a browser test of `korvalith view`: the built tool as a child process, messages
 // sent to its engine with `korvalith send`, and Debian's Chromium driven by playwright-core.
+//
+// The tool whose view is tested is KORVALITH_VIEW_TOOL (default: KORVALITH_TOOL) with the plugin
+// KORVALITH_PLUGIN; with KORVALITH_WINE it is the Windows build's korvalith.exe, run under that
+// Wine (scripts/windows-browser-test). Messages are always sent by the Linux KORVALITH_TOOL.
 import {spawn, spawnSync} from 'node:child_process';
 import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -16,6 +20,13 @@ const required = (name) => {
 export const tool = () => required('KORVALITH_TOOL');
 export const plugin = () => required('KORVALITH_PLUGIN');
 export const samplesDir = () => required('KORVALITH_SAMPLES');
+export const underWine = () => Boolean(process.env.KORVALITH_WINE);
+
+// The program and arguments that run the tested tool with these arguments.
+export const viewToolCommand = (args) => {
+  const viewTool = process.env.KORVALITH_VIEW_TOOL || tool();
+  return underWine() ? [process.env.KORVALITH_WINE, [viewTool, ...args]] : [viewTool, args];
+};
 
 // KORVALITH_CHROMIUM, else the first Chromium on PATH.
 export const chromiumPath = () => {
@@ -62,7 +73,7 @@ export class ViewTool {
   constructor(args) {
     this.workDir = mkdtempSync(join(tmpdir(), 'korvalith-view-'));
     this.stderr = {text: '', listeners: new Set()};
-    this.process = spawn(tool(), ['view', '--plugin', plugin(), '--work-dir', this.workDir, ...args],
+    this.process = spawn(...viewToolCommand(['view', '--plugin', plugin(), '--work-dir', this.workDir, ...args]),
       {stdio: ['pipe', 'ignore', 'pipe']});
     this.process.stdin.on('error', () => {}); // a tool that has exited already
     this.process.stderr.setEncoding('utf8');

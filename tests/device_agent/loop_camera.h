@@ -8,7 +8,7 @@
 
 #include <device_agent/camera_diagnostics.h>
 #include <device_agent/diagnostic_sink.h>
-#include <device_agent/log_sink.h>
+#include <loop_kit/log_sink.h>
 #include <device_agent/packet_sink.h>
 
 #include "recorded_packets.h"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <device_agent/exception_line_limit.h>
 #include <device_agent/subscription_loop.h>
 #include <loop_kit/stoppable_thread.h>
 #include <protocol/zeromq_filter.h>
@@ -218,6 +219,38 @@ TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
     EXPECT_EQ(events[0], "Packets lost: 1 packet of camera " + kCamera + " lost: "
         "threadFuncZeromqProcess: " + exceptionLine.substr(label.size()) + ". The appliance's messages do not have "
         "the form the plugin reads; `korvalith check` shows what it makes of a message.");
+}
+
+// A flood of broken messages: the loop writes at most fifty exception lines a second and the
+// count of the others once their second is over, or as it ends; none is lost from the count.
+TEST(SubscriptionLoop, WritesFiftyExceptionLinesASecondAndCountsTheRest)
+{
+    constexpr int kBroken = 120;
+    TestPublisher publisher;
+    LoopCamera camera;
+    std::optional<RunningLoop> loop(std::in_place, camera, publisher.link(), 50ms);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    for (int i = 0; i < kBroken; ++i)
+        publisher.publish(truncatedMessage(kCamera));
+    publishMarkerAndWait(publisher, camera, kCamera);
+    loop.reset();
+
+    const std::string exceptionStart = line(" exception: ");
+    const std::string leftOutStart = line(std::string(kLeftOutExceptionLinesLabel));
+    int written = 0;
+    int leftOut = 0;
+    for (const auto& text: camera.lines())
+    {
+        if (text.rfind(exceptionStart, 0) == 0)
+            ++written;
+        else if (text.rfind(leftOutStart, 0) == 0)
+            leftOut += std::stoi(text.substr(leftOutStart.size()));
+    }
+    EXPECT_GE(written, static_cast<int>(kExceptionLinesPerSecond));
+    EXPECT_LT(written, kBroken) << "the flood took over a second: no line was left out";
+    EXPECT_EQ(written + leftOut, kBroken);
+    EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <engine/relay_endpoints.h>
 #include <engine/relay_log.h>
 #include <engine/socket_bindings.h>
+#include <nx/kit/debug.h>
 
 #ifndef _WIN32
 #include "descriptor_exhaustion.h"
@@ -70,7 +72,12 @@ protected:
     Clock::time_point m_now = Clock::now();
 
 private:
-    RelayLog m_relayLog{[] { return kPrefix; }};
+    /** The engine's side of the relay's lines, with a prefix of the test's own. */
+    struct PrefixedLog: LogSink
+    {
+        void printLine(std::string_view text) override { NX_PRINT_WITH_PREFIX(kPrefix) << text; }
+    } m_sink;
+    RelayLog m_relayLog{m_sink};
     zmq::context_t m_context;
     zmq::socket_t m_socket{m_context, zmq::socket_type::sub};
     std::optional<SocketBindings> m_bindings;

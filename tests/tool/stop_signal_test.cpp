@@ -1,5 +1,9 @@
 #include <csignal>
 
+#if defined(_WIN32)
+    #include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <tools/korvalith/common/stop_signal.h>
@@ -37,6 +41,44 @@ TEST(StopSignal, NotesEachStopSignalRepeatedlyAndRestoresTheHandlersBefore)
         std::signal(signal, SIG_DFL);
     }
 }
+
+#if defined(_WIN32)
+
+DWORD eventsPassedOn = 0;
+// Registered before the StopSignal, so called after it: sees what it did not take, and takes it,
+// so that the default handler does not end the test.
+BOOL WINAPI passedOn(DWORD)
+{
+    ++eventsPassedOn;
+    return TRUE;
+}
+
+// Ctrl+C and Ctrl+Break as the console delivers them: the system starts kernel32's CtrlRoutine on
+// a new thread of the process with the event, and it calls the console control handlers, newest
+// first.
+TEST(StopSignal, NotesCtrlCAndCtrlBreakOfTheConsole)
+{
+    const auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CtrlRoutine")));
+    ASSERT_NE(ctrlRoutine, nullptr);
+    ASSERT_TRUE(SetConsoleCtrlHandler(passedOn, TRUE));
+    for (const DWORD event: {CTRL_C_EVENT, CTRL_BREAK_EVENT})
+    {
+        SCOPED_TRACE(event);
+        eventsPassedOn = 0;
+        const StopSignal stop;
+        const HANDLE thread = CreateThread(nullptr, 0, ctrlRoutine,
+            reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+        EXPECT_TRUE(stop.requested());
+        EXPECT_EQ(eventsPassedOn, 0u);
+    }
+    SetConsoleCtrlHandler(passedOn, FALSE);
+}
+
+#endif
 
 } // namespace
 } // namespace korvalith::tool

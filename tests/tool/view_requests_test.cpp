@@ -124,7 +124,9 @@ TEST(ViewRequestGate, WithoutATokenStillChecksHostAndOrigin)
 TEST(ViewRequestGate, MakesADifferentTokenEachRun)
 {
     const auto first = RequestGate::newToken();
-    EXPECT_THAT(first, ::testing::MatchesRegex("[0-9a-f]{64}"));
+    // 64 hexadecimal digits; no regular expression, as GoogleTest's own on Windows knows no classes.
+    EXPECT_EQ(first.size(), 64u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
     EXPECT_NE(first, RequestGate::newToken());
 }
 

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <tools/korvalith/common/system_error_text.h>
 #else
 #include <dlfcn.h>
 #endif
@@ -12,29 +14,11 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 
-namespace {
-
-std::string lastErrorText()
-{
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))
-        result.pop_back();
-    return result;
-}
-
-} // namespace
-
 SharedLibrary::SharedLibrary(const std::string& path):
     m_handle(reinterpret_cast<void*>(LoadLibraryA(path.c_str())))
 {
     if (!m_handle)
-        throw SharedLibraryError(lastErrorText());
+        throw SharedLibraryError(systemErrorText(GetLastError()));
 }
 
 SharedLibrary::~SharedLibrary()

@@ -1,8 +1,6 @@
 #include "view_server.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -181,7 +179,7 @@ ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t m
     m_connections(ConnectionLimit::forDescriptorLimit(view_socket::descriptorLimit())),
     m_threads(maxPages + kSpareThreads)
 {
-    m_http->set_socket_options(view_socket::reuseAddressOnly);
+    m_http->set_socket_options([](socket_t socket) { view_socket::listenAlone(socket); });
     for (const auto& asset: webAssets())
     {
         const auto serve = [asset](const httplib::Request&, httplib::Response& response)
@@ -229,16 +227,14 @@ ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t m
     m_http->set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& response) { setSecurityHeaders(response); });
 
-    errno = 0;
+    view_socket::clearFailure();
     const bool bound = m_address.port == 0
         ? (m_address.port = m_http->bind_to_any_port(m_address.host)) > 0
         : m_http->bind_to_port(m_address.host, m_address.port);
     if (!bound)
     {
-        const std::string reason = errno == EADDRINUSE
-            ? "another program listens there; choose another port with --listen ADDR:PORT"
-            : errno != 0 ? std::string(std::strerror(errno)) : "the address cannot be used";
-        throw std::runtime_error("cannot listen on " + address.host + ":" + std::to_string(address.port) + ": " + reason);
+        throw std::runtime_error(
+            "cannot listen on " + address.host + ":" + std::to_string(address.port) + ": " + view_socket::listenFailure());
     }
     m_gate = std::make_unique<RequestGate>(m_address.host, m_address.port, m_token);
 }

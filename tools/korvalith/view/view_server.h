@@ -33,8 +33,7 @@ struct ListenAddress
 // KiB and two seconds; at most ConnectionLimit's connections; every answer, refusals and 404s
 // too, with the same security headers. Listens once constructed, and answers once serve() is
 // called (until then connections wait in the socket's backlog); a port that another process holds
-// is refused (SO_REUSEADDR only, so that a restart binds at once while the sockets of the last run
-// linger, but no second listener).
+// is refused (view_socket::listenAlone()).
 class ViewServer
 {
 public:

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <limits>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,24 +20,9 @@ int milliseconds(std::chrono::milliseconds wait)
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), std::numeric_limits<int>::max()));
 }
 
-void addressOf(const sockaddr_storage& address, socklen_t length, std::string& text, int& port)
-{
-    char host[NI_MAXHOST] = {};
-    char service[NI_MAXSERV] = {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof(host), service,
-            sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-    {
-        text.clear();
-        port = 0;
-        return;
-    }
-    text = host;
-    port = std::atoi(service);
-}
-
 } // namespace
 
-void reuseAddressOnly(Socket listening)
+void listenAlone(Socket listening)
 {
     const int yes = 1;
     ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
@@ -116,22 +99,6 @@ void close(Socket socket)
 {
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
-}
-
-void peerAddress(Socket socket, std::string& address, int& port)
-{
-    sockaddr_storage storage{};
-    socklen_t length = sizeof(storage);
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        addressOf(storage, length, address, port);
-}
-
-void localAddress(Socket socket, std::string& address, int& port)
-{
-    sockaddr_storage storage{};
-    socklen_t length = sizeof(storage);
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        addressOf(storage, length, address, port);
 }
 
 std::size_t descriptorLimit()

@@ -10,15 +10,24 @@
 
 namespace korvalith::tool::view_socket {
 
-// The few socket calls of the page's server that are not the same everywhere, in one file pair:
-// view_socket.cpp for POSIX; a Winsock build brings its own. Sockets are httplib's socket_t.
+// The few socket calls of the page's server that are not the same everywhere: view_socket.cpp for
+// POSIX, view_socket_winsock.cpp for Windows, view_socket_shared.cpp what both make alike. Sockets
+// are httplib's socket_t.
 
 using Socket = socket_t;
 inline constexpr Socket kNoSocket = INVALID_SOCKET;
 
-// As httplib's own default for a listening socket, less SO_REUSEPORT, which would let a second
-// process listen on the port.
-void reuseAddressOnly(Socket listening);
+// For the listening socket: one listener per port. A restart binds at once while the connections
+// of the last run linger, but no second process can listen on a port that one holds. POSIX:
+// SO_REUSEADDR only (httplib's default less SO_REUSEPORT). Winsock: SO_EXCLUSIVEADDRUSE only, as
+// there SO_REUSEADDR would let a second socket take the port (and lingering connections never
+// block a listener).
+void listenAlone(Socket listening);
+// Forgets the last socket failure of this thread, so that listenFailure() tells of the calls since.
+void clearFailure();
+// Why the socket calls since clearFailure() could not listen: a sentence for the user, advice to
+// choose another port when another program listens there.
+std::string listenFailure();
 
 // Lets accept() on the listening socket return at once when no connection waits.
 void setNonBlocking(Socket listening);

@@ -1,8 +1,10 @@
 #include "engine.h"
 
 #include <exception>
+#include <utility>
 
 #include <nx/kit/debug.h>
+#include <nx/sdk/analytics/helpers/diagnostic_event_push.h>
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/settings_and_manifest.h>
 
@@ -118,13 +120,7 @@ std::string Engine::printPrefix() const
 
 void Engine::pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event)
 {
-    if (!event)
-        return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_handler)
-        m_handler->handlePluginDiagnosticEvent(event.get());
-    else
-        NX_PRINT_WITH_PREFIX(m_printPrefix) << "No handler: diagnostic event dropped: " << event->caption();
+    pushDiagnosticEventToHandler(m_mutex, m_handler, m_printPrefix, std::move(event));
 }
 
 } // namespace nx::sdk::analytics
