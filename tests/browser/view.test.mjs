@@ -295,6 +295,20 @@ describe('korvalith view options', () => {
     await view.stop();
   });
 
+  it('refuses the page and its stream without the run token, or with another one', async () => {
+    const view = new ViewTool(['--listen', '127.0.0.1:0']);
+    const url = await view.url();
+    const bare = new URL(url);
+    bare.search = '';
+    assert.equal((await fetch(bare)).status, 403);
+    assert.equal((await fetch(new URL('/events', bare))).status, 403);
+    const other = new URL(url);
+    other.searchParams.set('token', '0'.repeat(64));
+    assert.equal((await fetch(other)).status, 403);
+    assert.equal((await fetch(url)).status, 200);
+    assert.equal(await view.stop(), 0);
+  });
+
   it('serves without a token only on loopback with --no-token', async () => {
     const everywhere = new ViewTool(['--listen', '0.0.0.0:0', '--no-token']);
     assert.equal(await everywhere.exited, 2);
