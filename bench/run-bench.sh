@@ -71,11 +71,20 @@ for cameras in 64 256; do
 done
 step "load average during the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# docs/performance.md gets the table of this run between its markers, and the plots beside it.
+version=$(git -C "$source_dir" describe --always --dirty 2>/dev/null || echo "an unknown version")
+run_note="One run of \`make bench\` on $(date -u +%Y-%m-%d) at $version, on $(nproc) cores (load \
+average at the end $(cut -d' ' -f1-3 /proc/loadavg)); figures vary from run to run by some \
+percent, the ratios less, the tail latencies more."
 "$bin/korvalith_bench_report" --translation "$out/translation.json" \
     --selection "$out/selection/selection.json" --delivery "$out/delivery.json" \
     --idle "$out/idle.json" --cpu "$out"/cpu-*.json \
     --results "$source_dir/bench/results.json" --plot-data "$out/latency.dat" \
     --plot-png "$source_dir/bench/latency.png" --distribution-data "$out/latency_distribution.dat" \
-    --distribution-png "$source_dir/bench/latency_distribution.png" --plot-script "$out/latency.gp"
+    --distribution-png "$source_dir/bench/latency_distribution.png" --plot-script "$out/latency.gp" \
+    --page "$source_dir/docs/performance.md" --run-note "$run_note"
 gnuplot "$out/latency.gp"
+cp "$source_dir/bench/latency.png" "$source_dir/docs/bench-latency.png"
+cp "$source_dir/bench/latency_distribution.png" "$source_dir/docs/bench-latency-distribution.png"
 step "wrote bench/results.json, bench/latency.png and bench/latency_distribution.png"
+step "wrote docs/performance.md with the figures of this run and its plots"

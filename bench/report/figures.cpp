@@ -352,6 +352,43 @@ std::vector<Figure> collectFigures(const BenchInputs& inputs)
     return list.take();
 }
 
+namespace {
+
+/** The target as the tables show it: "<= 1.300", or nothing. */
+std::string targetText(const Figure& figure)
+{
+    return figure.target ? figure.target->op + " " + formatNumber(figure.target->limit) : "";
+}
+
+/**
+ * Walks the figures in the order of the tables: `onSection` before the first figure of each
+ * section, `onFigure` for each figure. Returns the line that counts the targets met.
+ */
+template<typename OnSection, typename OnFigure>
+std::string walkTable(const std::vector<Figure>& figures, OnSection onSection, OnFigure onFigure)
+{
+    std::string section;
+    int met = 0;
+    int targets = 0;
+    for (const auto& figure: figures)
+    {
+        if (figure.section != section)
+        {
+            section = figure.section;
+            onSection(section);
+        }
+        onFigure(figure);
+        if (figure.target)
+        {
+            ++targets;
+            met += figure.met() ? 1 : 0;
+        }
+    }
+    return "Targets met: " + std::to_string(met) + " of " + std::to_string(targets);
+}
+
+} // namespace
+
 std::string formatTable(const std::vector<Figure>& figures)
 {
     std::size_t labelWidth = 0;
@@ -363,33 +400,19 @@ std::string formatTable(const std::vector<Figure>& figures)
     std::snprintf(line, sizeof(line), "%-*s  %10s  %-7s %-14s %s\n", int(labelWidth + 2), "Figure",
         "Value", "Unit", "Target", "Met");
     table += line;
-    std::string section;
-    int met = 0;
-    int targets = 0;
-    for (const auto& figure: figures)
-    {
-        if (figure.section != section)
+    const std::string count = walkTable(figures,
+        [&](const std::string& section) { table += section + "\n"; },
+        [&](const Figure& figure)
         {
-            section = figure.section;
-            table += section + "\n";
-        }
-        const std::string target =
-            figure.target ? figure.target->op + " " + formatNumber(figure.target->limit) : "";
-        const char* verdict = figure.target ? (figure.met() ? "yes" : "NO") : "";
-        std::snprintf(line, sizeof(line), "  %-*s  %10s  %-7s %-14s %s\n", int(labelWidth),
-            figure.label.c_str(), formatNumber(figure.value).c_str(), figure.unit.c_str(),
-            target.c_str(), verdict);
-        table += line;
-        if (!figure.met() && !figure.note.empty())
-            table += "      note: " + figure.note + "\n";
-        if (figure.target)
-        {
-            ++targets;
-            met += figure.met() ? 1 : 0;
-        }
-    }
-    table += "Targets met: " + std::to_string(met) + " of " + std::to_string(targets) + "\n";
-    return table;
+            const char* verdict = figure.target ? (figure.met() ? "yes" : "NO") : "";
+            std::snprintf(line, sizeof(line), "  %-*s  %10s  %-7s %-14s %s\n", int(labelWidth),
+                figure.label.c_str(), formatNumber(figure.value).c_str(), figure.unit.c_str(),
+                targetText(figure).c_str(), verdict);
+            table += line;
+            if (!figure.met() && !figure.note.empty())
+                table += "      note: " + figure.note + "\n";
+        });
+    return table + count + "\n";
 }
 
 json resultsDocument(const std::vector<Figure>& figures, const BenchInputs& inputs)
@@ -419,6 +442,27 @@ json resultsDocument(const std::vector<Figure>& figures, const BenchInputs& inpu
     json runs = inputs.documents;
     runs["translation"] = translation;
     return {{"figures", figureList}, {"targets", targets}, {"runs", runs}};
+}
+
+
+std::string formatMarkdownTable(const std::vector<Figure>& figures)
+{
+    std::string table = "| Figure | Value | Unit | Target | Met |\n|---|--:|---|---|---|\n";
+    std::string notes;
+    const std::string count = walkTable(figures,
+        [&](const std::string& section) { table += "| **" + section + "** | | | | |\n"; },
+        [&](const Figure& figure)
+        {
+            const char* verdict = figure.target ? (figure.met() ? "yes" : "**no**") : "";
+            table += "| " + figure.label + " | " + formatNumber(figure.value) + " | " + figure.unit
+                + " | " + targetText(figure) + " | " + verdict + " |\n";
+            if (!figure.met() && !figure.note.empty())
+                notes += "- " + figure.label + ": " + figure.note + "\n";
+        });
+    table += "\n" + count + ".\n";
+    if (!notes.empty())
+        table += "\nWhat the run shows about the targets it missed:\n\n" + notes;
+    return table;
 }
 
 } // namespace korvalith::bench

@@ -38,6 +38,12 @@ std::vector<Figure> collectFigures(const BenchInputs& inputs);
 /** The table of every figure with its target, as printed at the end of the run. */
 std::string formatTable(const std::vector<Figure>& figures);
 
+/**
+ * The same table in Markdown, for a page of the documentation: a row per figure, a bold row per
+ * section, the notes on missed targets and the count of targets met below it.
+ */
+std::string formatMarkdownTable(const std::vector<Figure>& figures);
+
 /** results.json: every figure, the `targets` list, and the documents of the run as read. */
 nlohmann::json resultsDocument(const std::vector<Figure>& figures, const BenchInputs& inputs);
 

@@ -1,5 +1,5 @@
 // Gathers the figures of one bench run into the table of every figure with its target,
-// results.json and the latency plots' data and script.
+// results.json, the latency plots' data and script and, when asked, the performance page.
 
 #include <fstream>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include "bench_inputs.h"
 #include "figures.h"
 #include "latency_plot.h"
+#include "performance_page.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     PlotFiles byRate;
     PlotFiles distribution;
     std::string plotScript;
+    std::string page;
+    std::string runNote;
     app.add_option("--translation", inputs.translation, "Google Benchmark JSON output")
         ->required()->check(CLI::ExistingFile);
     app.add_option("--selection", inputs.selection, "the translation set's selection.json")
@@ -37,6 +40,9 @@ int main(int argc, char** argv)
     app.add_option("--distribution-png", distribution.png,
         "the PNG of the latency distribution")->required();
     app.add_option("--plot-script", plotScript, "gnuplot script that draws both")->required();
+    app.add_option("--page", page, "Markdown page whose marked part gets the run's table")
+        ->check(CLI::ExistingFile);
+    app.add_option("--run-note", runNote, "what the page says of the run: machine, load, version");
     CLI11_PARSE(app, argc, argv);
 
     try
@@ -48,6 +54,11 @@ int main(int argc, char** argv)
         if (!results)
             throw std::runtime_error("cannot write " + resultsPath);
         writeLatencyPlots(read, byRate, distribution, plotScript);
+        if (!page.empty())
+        {
+            const std::string note = runNote.empty() ? "" : runNote + "\n\n";
+            writeRunIntoPage(page, note + formatMarkdownTable(figures));
+        }
         std::cout << formatTable(figures);
     }
     catch (const std::exception& e)
