@@ -193,7 +193,10 @@ describe('korvalith view over plain HTTP', () => {
     assert.deepEqual(afterSpoof, before);
   });
 
-  it('keeps the handler unhurried and the memory in budget while pages join during ~1 MiB events', async () => {
+  // Its figures are the handler's time and the process's memory: a sanitizer's own cost, and its
+  // slowness at parsing a mebibyte, would be measured instead.
+  const sanitized = process.env.KORVALITH_SANITIZER ? `under the ${process.env.KORVALITH_SANITIZER} sanitizer` : false;
+  it('keeps the handler unhurried and the memory in budget while pages join during ~1 MiB events', {skip: sanitized}, async () => {
     const pid = view.process.pid;
     // A face recognition of the samples, its texts swollen to 1 MiB in all.
     const sample = JSON.parse(readFileSync(join(samplesDir(), 'entrance.jsonl'), 'utf8').split('\n')
