@@ -40,7 +40,8 @@ constexpr bool kMemoryIsTheQueues = true;
  */
 std::pair<std::int64_t, std::int64_t> floodOneCamera(std::size_t size, int messages)
 {
-    ScratchWorkDir workDir("flood_memory");
+    // A folder of the test's own: the two flood tests may run at the same time.
+    ScratchWorkDir workDir(std::string("flood_memory_") + testing::UnitTest::GetInstance()->current_test_info()->name());
     PluginSession session(kIngestPort);
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     const auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
