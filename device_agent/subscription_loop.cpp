@@ -73,7 +73,7 @@ void SubscriptionLoop::run() noexcept
     } while (pauseBeforeRetry(m_stopRequested));
     try
     {
-        reportLeftOutExceptionLines(/*final*/ true);
+        printLeftOutExceptionLines(m_exceptionLines.takeAllLeftOut());
     }
     catch (...)
     {
@@ -115,7 +115,7 @@ void SubscriptionLoop::subscribeAndServe()
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
-    reportLeftOutExceptionLines(/*final*/ false);
+    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(ExceptionLineLimit::Clock::now()));
     m_diagnostics.sendDue(std::chrono::steady_clock::now());
 
     zmq::message_t message;
@@ -168,17 +168,15 @@ void SubscriptionLoop::deliver(TranslationOutput output)
 
 void SubscriptionLoop::printExceptionLine(std::string_view text)
 {
+    // One time for both: the count of a second that is over goes first, then the line joins its own.
     const auto now = ExceptionLineLimit::Clock::now();
-    reportLeftOutExceptionLines(/*final*/ false);
+    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(now));
     if (m_exceptionLines.admit(now))
         m_log.printLine(text);
 }
 
-void SubscriptionLoop::reportLeftOutExceptionLines(bool final)
+void SubscriptionLoop::printLeftOutExceptionLines(std::size_t count)
 {
-    const std::size_t count = final
-        ? m_exceptionLines.takeAllLeftOut()
-        : m_exceptionLines.takeLeftOut(ExceptionLineLimit::Clock::now());
     if (count != 0)
         logLine(kLeftOutExceptionLinesLabel, std::to_string(count));
 }

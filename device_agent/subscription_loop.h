@@ -88,11 +88,10 @@ private:
     void printExceptionLine(std::string_view text);
 
     /**
-     * Writes how many exception lines were left out, once the second in which they were is over,
-     * or at once when `final` (no more messages follow). Called at each pass, so the count comes
-     * within about a second.
+     * Writes how many exception lines were left out, unless none: at each pass the count of a
+     * second that is over, so that it comes within about a second; at the end all of it.
      */
-    void reportLeftOutExceptionLines(bool final);
+    void printLeftOutExceptionLines(std::size_t count);
 
     void countIdlePoll();
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
