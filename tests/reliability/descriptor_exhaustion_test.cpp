@@ -38,6 +38,7 @@ constexpr int kCameras = 160;
 constexpr auto kRelayStartUpMark = 8s;
 
 constexpr const char* kRefusedSocket = "socket error: Too many open files (24)";
+constexpr const char* kSocketBackAgain = "threadFuncZeromqProcess socket error over after ";
 
 /** Lowers the soft descriptor limit of this process for its lifetime. */
 class DescriptorLimit
@@ -98,12 +99,21 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
     // An agent costs one descriptor: most of the spare ones go to cameras, but not all fit.
     EXPECT_GE(delivering, kSpareDescriptors / 2);
     EXPECT_LT(delivering, kCameras);
-    // Five seconds of retries, about once a second: still one line for each refused agent.
+    // Five seconds of retries, about once a second: still one line for each refused agent, and
+    // one more for each agent that got its socket after all (descriptors come and go meanwhile).
+    // The episodes still open are those of agents without a socket, which do not deliver.
     std::size_t refusals = 0;
+    std::size_t recoveries = 0;
     for (const std::string& record: readLogRecords(kCurrentLogFile).records)
+    {
         refusals += record.find(kRefusedSocket) != std::string::npos ? 1 : 0;
+        recoveries += record.find(kSocketBackAgain) != std::string::npos ? 1 : 0;
+    }
     EXPECT_GT(refusals, 0u);
-    EXPECT_LE(refusals, static_cast<std::size_t>(kCameras - delivering));
+    ASSERT_LE(recoveries, refusals);
+    EXPECT_LE(refusals - recoveries, static_cast<std::size_t>(kCameras - delivering))
+        << refusals << " refusal lines, " << recoveries << " agents with their socket again, "
+        << delivering << " cameras delivering";
 
     // Each agent takes up to its poll timeout to stop: all at once, not one after the other.
     std::vector<std::thread> releases;
