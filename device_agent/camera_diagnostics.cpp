@@ -104,9 +104,7 @@ void CameraDiagnostics::send(const Limit::Event& event)
 std::string CameraDiagnostics::description(const Limit::Event& event) const
 {
     const std::string camera = "camera " + m_cameraId;
-    const std::string again = event.count == 1
-        ? std::string()
-        : " (" + counted(event.count, "time", "times") + " since the last notice)";
+    const std::string again = timesSinceLastNotice(event.count);
     switch (event.kind)
     {
         case Kind::noVideoFrame:

@@ -33,4 +33,7 @@ struct DiagnosticKindText
 /** "1 message", "3 messages": a count with its noun. */
 std::string counted(std::size_t count, std::string_view singular, std::string_view plural);
 
+/** What an event that stands for more than one occurrence adds: " (3 times since the last notice)". */
+std::string timesSinceLastNotice(std::size_t count);
+
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -23,11 +23,6 @@ std::string portOf(const std::string& endpoint)
     return endpoint.substr(endpoint.rfind(':') + 1);
 }
 
-std::string sinceLastNotice(std::size_t count, std::string_view singular, std::string_view plural)
-{
-    return count == 1 ? std::string() : " (" + counted(count, singular, plural) + " since the last notice)";
-}
-
 } // namespace
 
 void EngineDiagnostics::ingestUnbound(const std::string& endpoint, std::string reason, Clock::time_point now)
@@ -82,15 +77,15 @@ std::string EngineDiagnostics::description(const Limit::Event& event)
     {
         case Kind::ingestUnbound:
             return "The engine cannot listen for the appliances on port " + portOf(detail.first) + " ("
-                + detail.first + "): " + detail.second + sinceLastNotice(event.count, "time", "times")
+                + detail.first + "): " + detail.second + timesSinceLastNotice(event.count)
                 + ". No appliance message reaches the cameras until it can; it tries again every second. "
                 "Free the port, or give the engine another Service Port in its settings.";
         case Kind::ingestBound:
             return "The engine listens for the appliances on port " + portOf(detail.first) + " (" + detail.first
-                + ") again" + sinceLastNotice(event.count, "time", "times") + ".";
+                + ") again" + timesSinceLastNotice(event.count) + ".";
         case Kind::loopbackUnbound:
             return "The engine cannot listen on " + detail.first + ": " + detail.second
-                + sinceLastNotice(event.count, "time", "times") + ". The cameras are served, but outside "
+                + timesSinceLastNotice(event.count) + ". The cameras are served, but outside "
                 "subscribers (korvalith tap) get nothing. Another process holds the port, or the server may "
                 "not bind ports below 1024; the engine tries again every second.";
         case Kind::nearMiss:
