@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
-// Messages queued for one page; a page further behind loses the oldest.
+/** Messages queued for one page; a page further behind loses the oldest. */
 constexpr std::size_t kQueuePerPage = 1024;
 constexpr std::size_t kQueueBytesPerPage = 8u << 20;
 constexpr std::size_t kMaxPages = 32;
@@ -59,7 +59,7 @@ struct ViewOptions
 
 const CommandReport report("view");
 
-// With --samples and no --device or --set: the cameras of the samples, reporting everything.
+/** With --samples and no --device or --set: the cameras of the samples, reporting everything. */
 HostOptions hostOptionsOf(const ViewOptions& options)
 {
     HostOptions host = options.host;
@@ -84,7 +84,7 @@ nlohmann::json typeNamesOf(PluginHost& host)
     return TypeNames(nlohmann::json::parse(*manifest, nullptr, /*allow_exceptions*/ false)).all();
 }
 
-// A thread that runs `work` until stopped, and is stopped and joined when it goes.
+/** A thread that runs `work` until stopped, and is stopped and joined when it goes. */
 class Worker
 {
 public:
