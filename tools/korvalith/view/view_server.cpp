@@ -1,5 +1,6 @@
 #include "view_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -250,11 +251,11 @@ std::string ViewServer::pageUrl() const
 
 void ViewServer::serve()
 {
-    if (m_reader.joinable())
+    if (m_reader)
         return;
     m_workers = std::make_unique<httplib::ThreadPool>(m_threads);
-    m_reader = std::thread(
-        [this]
+    m_reader.emplace(
+        [this](const std::atomic<bool>& stop)
         {
             ConnectionReader reader(m_http->listeningSocket(), m_connections, {},
                 [this](socket_t socket, RequestHead head)
@@ -262,7 +263,7 @@ void ViewServer::serve()
                     auto job = std::make_shared<std::pair<socket_t, RequestHead>>(socket, std::move(head));
                     m_workers->enqueue([this, job] { answer(job->first, std::move(job->second)); });
                 });
-            reader.run(m_stop);
+            reader.run(stop);
         });
 }
 
@@ -281,9 +282,8 @@ void ViewServer::answer(socket_t socket, RequestHead head)
 ViewServer::~ViewServer()
 {
     m_hub.close();
-    m_stop = true;
-    if (m_reader.joinable())
-        m_reader.join();
+    if (m_reader)
+        m_reader->stop();
     m_http->stopListening();
     if (m_workers)
         m_workers->shutdown();

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
+
+#include <loop_kit/stoppable_thread.h>
 
 #include "view_connection_limit.h"
 #include "view_request_gate.h"
@@ -69,8 +70,7 @@ private:
     ConnectionLimit m_connections;
     const std::size_t m_threads;
     std::unique_ptr<httplib::TaskQueue> m_workers; //< once serving
-    std::atomic<bool> m_stop{false};
-    std::thread m_reader;
+    std::optional<nx::vms_server_plugins::analytics::sample::StoppableThread> m_reader; //< once serving; last: see StoppableThread
 };
 
 } // namespace korvalith::tool
