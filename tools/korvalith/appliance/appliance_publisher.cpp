@@ -6,7 +6,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// XPUB hands up a subscription as a frame whose first byte is 1 (0 for an unsubscription).
+/** XPUB hands up a subscription as a frame whose first byte is 1 (0 for an unsubscription). */
 constexpr unsigned char kSubscribeByte = 1;
 
 } // namespace

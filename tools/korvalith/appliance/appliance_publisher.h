@@ -8,7 +8,7 @@
 
 namespace korvalith::tool {
 
-// What a publisher does when its receiver falls behind.
+/** What a publisher does when its receiver falls behind. */
 enum class WhenFull
 {
     Wait, //< send() blocks until the message fits: a slow receiver slows the sends down
@@ -18,26 +18,30 @@ enum class WhenFull
 struct PublisherOptions
 {
     WhenFull whenFull = WhenFull::Wait;
-    // How long closing waits for the last messages to leave after the final send.
+    /** How long closing waits for the last messages to leave after the final send. */
     std::chrono::milliseconds linger{2000};
-    // At most this many messages wait in the publisher itself (ZeroMQ's own default).
+    /** At most this many messages wait in the publisher itself (ZeroMQ's own default). */
     int sendHighWaterMark = 1000;
 };
 
-// Publishes messages to an ingest endpoint as an appliance does: it connects, and every message is
-// one single-frame ZeroMQ message. Unlike a plain publisher it can wait until the far end has
-// subscribed, and it never drops a message silently.
+/**
+ * Publishes messages to an ingest endpoint as an appliance does: it connects, and every message is
+ * one single-frame ZeroMQ message. Unlike a plain publisher it can wait until the far end has
+ * subscribed, and it never drops a message silently.
+ */
 class AppliancePublisher
 {
 public:
-    // Throws zmq::error_t for an endpoint that cannot be connected to.
+    /** Throws zmq::error_t for an endpoint that cannot be connected to. */
     explicit AppliancePublisher(const std::string& endpoint, PublisherOptions options = {});
 
-    // True once the far end has subscribed; false if it has not within the timeout.
+    /** True once the far end has subscribed; false if it has not within the timeout. */
     bool waitForSubscriber(std::chrono::duration<double> timeout);
 
-    // Hands one message to the socket. With WhenFull::Wait it blocks while the receiver's queue is
-    // full and returns true; with WhenFull::Refuse it returns false when the message does not fit.
+    /**
+     * Hands one message to the socket. With WhenFull::Wait it blocks while the receiver's queue is
+     * full and returns true; with WhenFull::Refuse it returns false when the message does not fit.
+     */
     bool send(std::string_view message);
 
 private:

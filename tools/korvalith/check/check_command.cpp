@@ -54,8 +54,10 @@ void reportAt(const JsonLine& message, const std::string& text)
     std::cerr << (message.location() + ": " + text + "\n") << std::flush;
 }
 
-// The camera id of a message as the subscription filter sees it: the bytes between the fixed
-// start and the next quote. Nothing when the start differs, as then no device agent receives it.
+/**
+ * The camera id of a message as the subscription filter sees it: the bytes between the fixed
+ * start and the next quote. Nothing when the start differs, as then no device agent receives it.
+ */
 std::optional<std::string> cameraIdOf(std::string_view text)
 {
     if (text.substr(0, kSourceIdPrefix.size()) != kSourceIdPrefix)
@@ -111,7 +113,7 @@ public:
     const Totals& totals() const { return m_totals; }
 
 private:
-    // One device agent per camera, as the server would have: each keeps its own track cache.
+    /** One device agent per camera, as the server would have: each keeps its own track cache. */
     CheckContext& contextOf(const std::string& cameraId)
     {
         auto held = m_contexts.find(cameraId);

@@ -12,7 +12,7 @@ using nx::sdk::Uuid;
 
 constexpr const char* kDeviceKind = "device";
 
-// FNV-1a over the id and a salt: a stable stand-in for the agent's random draws.
+/** FNV-1a over the id and a salt: a stable stand-in for the agent's random draws. */
 Uuid uuidFromId(const std::string& id, std::uint64_t salt)
 {
     Uuid::Bytes bytes{};

@@ -13,18 +13,24 @@ namespace korvalith::tool {
 
 using nx::vms_server_plugins::analytics::sample::DeviceSettings;
 
-// The settings of a device agent as `check` applies them: the agent's initial values until
-// settings are given; given settings are one delivery, as the agent reads it (the last value of a
-// key counts, a key not given is off).
+/**
+ * The settings of a device agent as `check` applies them: the agent's initial values until
+ * settings are given; given settings are one delivery, as the agent reads it (the last value of a
+ * key counts, a key not given is off).
+ */
 DeviceSettings deviceSettingsOf(const Settings& settings);
 
-// One camera's device agent as `check` plays it: fixed settings and video time, and its own
-// tracks.
+/**
+ * One camera's device agent as `check` plays it: fixed settings and video time, and its own
+ * tracks.
+ */
 class CheckContext: public nx::vms_server_plugins::analytics::sample::CameraReadings
 {
 public:
-    // `deviceId` is the server's id of the camera, in braces. Its counter track id and track
-    // base are drawn from the id, not at random, so that two runs print the same.
+    /**
+     * `deviceId` is the server's id of the camera, in braces. Its counter track id and track
+     * base are drawn from the id, not at random, so that two runs print the same.
+     */
     CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs);
 
     std::int64_t frameTimestampUs() const override { return m_frameTimestampUs; }
@@ -38,7 +44,7 @@ public:
 
     const std::string& deviceId() const { return m_deviceId; }
 
-    // What the agent's log lines start with.
+    /** What the agent's log lines start with. */
     const std::string& printPrefix() const { return m_printPrefix; }
 
 private:

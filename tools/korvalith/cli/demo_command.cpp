@@ -50,11 +50,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-// Relative to the directory of the tool: build/demo beside build/bin.
+/** Relative to the directory of the tool: build/demo beside build/bin. */
 constexpr const char* kDefaultWorkDirectoryFromToolDir = "../demo";
 constexpr int kCurrentLogFile = 0; //< the lines of this load
 constexpr auto kFrameInterval = 40ms;
-// After the last message: done once no packet has come for kQuietTime, at most kMaxDrain.
+/** After the last message: done once no packet has come for kQuietTime, at most kMaxDrain. */
 constexpr auto kQuietTime = 1s;
 constexpr auto kMaxDrain = 5s;
 constexpr auto kDrainPoll = 50ms;
@@ -77,8 +77,10 @@ fs::path workDirectoryOf(const PluginOptions& options)
     return fs::absolute(directory).lexically_normal();
 }
 
-// What the agents hand over: printed at once and kept for the summary. The plugin's threads call
-// in one at a time (HostOutput sees to it); the lock is for the demo's own thread.
+/**
+ * What the agents hand over: printed at once and kept for the summary. The plugin's threads call
+ * in one at a time (HostOutput sees to it); the lock is for the demo's own thread.
+ */
 class DemoOutput
 {
 public:
@@ -158,7 +160,7 @@ struct DemoRun
 DemoRun runPluginInto(DemoOutput& output, const std::string& pluginPath, const DemoOptions& options,
     const std::vector<JsonLine>& messages, const fs::path& logPath);
 
-// Runs the plugin, from loading to release.
+/** Runs the plugin, from loading to release. */
 DemoRun runPlugin(const std::string& pluginPath, const DemoOptions& options, const std::vector<JsonLine>& messages,
     const fs::path& logPath)
 {

@@ -13,17 +13,19 @@
 
 namespace korvalith::tool {
 
-// The table at the end of the demo: per camera, the messages sent, the packets by kind and the
-// items in them by type, and the losses; then each loss with its reason.
-//
+/**
+ * The table at the end of the demo: per camera, the messages sent, the packets by kind and the
+ * items in them by type, and the losses; then each loss with its reason.
+ *
+ */
 class DemoSummary
 {
 public:
     DemoSummary(std::vector<std::string> cameraIds, TypeNames names);
 
-    // Counted for the camera named by the message's src_uuid, or as "other".
+    /** Counted for the camera named by the message's src_uuid, or as "other". */
     void messageSent(std::string_view message);
-    // A packet as packetToJson() gives it.
+    /** A packet as packetToJson() gives it. */
     void packet(const nlohmann::json& packet);
 
     std::size_t packetsReceived() const;
@@ -32,7 +34,7 @@ public:
 
 private:
     using CountsByColumn = std::map<std::string, std::size_t>;
-    // Rows in the order they are printed; a row's label holds its indentation.
+    /** Rows in the order they are printed; a row's label holds its indentation. */
     using Rows = std::vector<std::pair<std::string, CountsByColumn>>;
 
     std::string columnOfMessage(std::string_view message) const;
@@ -44,9 +46,11 @@ private:
     Rows m_packetRows;
 };
 
-// The diagnostic events of a run, as diagnosticToJson() gives them, for the end of the summary:
-// each with its camera (or "engine"), level, caption and description, in the order they came;
-// then, when there were any, the messages for other servers' cameras, which give no event.
+/**
+ * The diagnostic events of a run, as diagnosticToJson() gives them, for the end of the summary:
+ * each with its camera (or "engine"), level, caption and description, in the order they came;
+ * then, when there were any, the messages for other servers' cameras, which give no event.
+ */
 void printDiagnostics(std::ostream& out, const std::vector<nlohmann::json>& diagnostics,
     std::size_t otherCameraMessages);
 

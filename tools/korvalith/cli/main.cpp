@@ -19,9 +19,11 @@ namespace {
 
 using AddCommand = void (*)(CLI::App&);
 
-// Each subcommand registers its options and its callback on the app. The add functions look alike
-// (add_subcommand, a footer, the options, a callback) in shape only: what their commands share is
-// in common/ (report line, exit statuses, option checks) and host/ (hosting the plugin).
+/**
+ * Each subcommand registers its options and its callback on the app. The add functions look alike
+ * (add_subcommand, a footer, the options, a callback) in shape only: what their commands share is
+ * in common/ (report line, exit statuses, option checks) and host/ (hosting the plugin).
+ */
 constexpr AddCommand kCommands[] = {
     korvalith::tool::addCheckCommand,
     korvalith::tool::addDemoCommand,

@@ -27,7 +27,7 @@ struct ManifestsOptions
 
 const CommandReport report("manifests");
 
-// The manifest as a JSON value; null, with a reported line, when there is none or it is no JSON.
+/** The manifest as a JSON value; null, with a reported line, when there is none or it is no JSON. */
 json parsedManifest(const char* whose, const std::optional<std::string>& text)
 {
     if (!text)

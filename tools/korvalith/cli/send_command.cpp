@@ -44,8 +44,10 @@ struct SendOptions
 
 const CommandReport report("send");
 
-// Reads every file before anything is connected, so that a bad file costs no half-sent run.
-// Throws std::runtime_error for a file that cannot be read.
+/**
+ * Reads every file before anything is connected, so that a bad file costs no half-sent run.
+ * Throws std::runtime_error for a file that cannot be read.
+ */
 std::vector<JsonLine> loadMessages(const SendOptions& options)
 {
     const auto cameraId = options.camera.empty()
@@ -67,8 +69,10 @@ std::vector<JsonLine> loadMessages(const SendOptions& options)
     return messages;
 }
 
-// Spreads the messages evenly at the requested rate, measured from the first one, so that
-// a late wake-up is caught up instead of adding up.
+/**
+ * Spreads the messages evenly at the requested rate, measured from the first one, so that
+ * a late wake-up is caught up instead of adding up.
+ */
 class Pacer
 {
 public:
@@ -176,7 +180,7 @@ int runSend(const SendOptions& options)
     return kExitSuccess;
 }
 
-// Takes "N" or "N/s".
+/** Takes "N" or "N/s". */
 std::string stripRateSuffix(std::string text)
 {
     if (text.size() > kRateSuffix.size()

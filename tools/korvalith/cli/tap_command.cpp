@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// How soon a signal or the end of --duration is noticed while no message comes.
+/** How soon a signal or the end of --duration is noticed while no message comes. */
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
 struct TapOptions
@@ -38,8 +38,10 @@ struct TapOptions
 
 const CommandReport report("tap");
 
-// The bytes of a frame on one line: a line feed becomes \n, a carriage return \r, and the
-// backslash itself \\, so that every printed line reads back as exactly one frame.
+/**
+ * The bytes of a frame on one line: a line feed becomes \n, a carriage return \r, and the
+ * backslash itself \\, so that every printed line reads back as exactly one frame.
+ */
 std::string escapedLine(const char* data, std::size_t size)
 {
     std::string line;
@@ -58,7 +60,7 @@ std::string escapedLine(const char* data, std::size_t size)
     return line;
 }
 
-// Prints every frame of one message as a line of its own.
+/** Prints every frame of one message as a line of its own. */
 void printMessage(zmq::socket_t& socket)
 {
     zmq::message_t frame;
@@ -70,7 +72,7 @@ void printMessage(zmq::socket_t& socket)
     } while (frame.more());
 }
 
-// True when input is waiting; false after `timeout` or an interrupting signal.
+/** True when input is waiting; false after `timeout` or an interrupting signal. */
 bool pollInput(zmq::socket_t& socket, std::chrono::milliseconds timeout)
 {
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};

@@ -7,14 +7,14 @@ namespace korvalith::tool {
 
 namespace {
 
-// A quote, a backslash or a control byte would break the JSON text the id is written into.
+/** A quote, a backslash or a control byte would break the JSON text the id is written into. */
 bool fitsUnescapedInJsonString(std::string_view text)
 {
     return std::none_of(text.begin(), text.end(),
         [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
 }
 
-// Position of the quote that ends the JSON string starting at `begin`, skipping escaped characters.
+/** Position of the quote that ends the JSON string starting at `begin`, skipping escaped characters. */
 std::string::size_type closingQuote(const std::string& text, std::string::size_type begin)
 {
     for (auto i = begin; i < text.size(); ++i)

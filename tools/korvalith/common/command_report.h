@@ -5,9 +5,11 @@
 
 namespace korvalith::tool {
 
-// How a subcommand reports on standard error: "korvalith <command>: <text>", one line written at
-// once, so that lines of several threads never mix. A value that converts to any reporter
-// function; each command keeps one, `report`.
+/**
+ * How a subcommand reports on standard error: "korvalith <command>: <text>", one line written at
+ * once, so that lines of several threads never mix. A value that converts to any reporter
+ * function; each command keeps one, `report`.
+ */
 class CommandReport
 {
 public:

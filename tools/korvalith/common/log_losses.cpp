@@ -44,7 +44,7 @@ std::string sourceOf(std::string_view prefix)
     return std::string(prefix);
 }
 
-// The count of a left-out line, or 0 when the text is no count.
+/** The count of a left-out line, or 0 when the text is no count. */
 std::size_t leftOutCount(const std::string& text)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)

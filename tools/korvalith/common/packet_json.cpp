@@ -35,7 +35,7 @@ std::string text(const char* value)
     return value ? value : "";
 }
 
-// The double with the fewest digits that reads back as this float.
+/** The double with the fewest digits that reads back as this float. */
 double shortestDouble(float value)
 {
     char buffer[32];

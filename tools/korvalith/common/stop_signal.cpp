@@ -22,8 +22,10 @@ void noteStopSignal(int signal)
 }
 
 #if defined(_WIN32)
-// Called on a thread that the system starts for the event; true: handled, the next handler (in the
-// end the default one, which exits) is not called.
+/**
+ * Called on a thread that the system starts for the event; true: handled, the next handler (in the
+ * end the default one, which exits) is not called.
+ */
 BOOL WINAPI noteConsoleStop(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)

@@ -11,26 +11,28 @@
 
 namespace korvalith::tool {
 
-// Where a plugin host delivers what it sees: the plugin's packets and diagnostic events, and its
-// own diagnostic lines.
-// The plugin calls in from its own threads; each kind is delivered one call at a time, so that
-// the receivers need no lock of their own and lines never interleave.
+/**
+ * Where a plugin host delivers what it sees: the plugin's packets and diagnostic events, and its
+ * own diagnostic lines.
+ * The plugin calls in from its own threads; each kind is delivered one call at a time, so that
+ * the receivers need no lock of their own and lines never interleave.
+ */
 class HostOutput
 {
 public:
-    // The packet is valid during the call only; deviceId is the id the agent was created with.
+    /** The packet is valid during the call only; deviceId is the id the agent was created with. */
     using PacketSink =
         std::function<void(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet)>;
-    // One diagnostic line, without its line break.
+    /** One diagnostic line, without its line break. */
     using Reporter = std::function<void(const std::string& line)>;
-    // The event is valid during the call only.
+    /** The event is valid during the call only. */
     using DiagnosticSink = std::function<void(
         const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent& event)>;
 
-    // Without a diagnostic sink, each event is reported as one line.
+    /** Without a diagnostic sink, each event is reported as one line. */
     HostOutput(PacketSink onPacket, Reporter report, DiagnosticSink onDiagnostic = {});
 
-    // Never throws: a failing sink is reported, as the call comes from the plugin's code.
+    /** Never throws: a failing sink is reported, as the call comes from the plugin's code. */
     void packet(const std::string& deviceId, const nx::sdk::analytics::IMetadataPacket& packet) noexcept;
     void report(const std::string& line) noexcept;
     void diagnostic(const DiagnosticSource& source, const nx::sdk::analytics::IPluginDiagnosticEvent* event) noexcept;

@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How soon a signal or the end of --duration is noticed while no command comes.
+/** How soon a signal or the end of --duration is noticed while no command comes. */
 constexpr auto kInputWait = std::chrono::milliseconds(100);
 
 Settings engineSettingsOf(const HostOptions& options)
@@ -146,7 +146,7 @@ bool HostSession::start()
     return true;
 }
 
-// Ends on quit, a signal, or the end of --duration; the end of the input does not end it.
+/** Ends on quit, a signal, or the end of --duration; the end of the input does not end it. */
 void HostSession::run(const std::function<void()>& eachTurn, const std::function<bool()>& outputClosed)
 {
     const StopSignal stopSignal;

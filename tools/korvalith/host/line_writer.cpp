@@ -9,7 +9,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one write waits for room before the writer looks whether it is closing.
+/** How long one write waits for room before the writer looks whether it is closing. */
 constexpr auto kWriteWait = std::chrono::milliseconds(50);
 
 } // namespace

@@ -21,14 +21,18 @@ namespace korvalith::tool {
 
 namespace {
 
-// How often a full pipe is tried again while a write waits for room: one in no-wait mode cannot
-// be waited on.
+/**
+ * How often a full pipe is tried again while a write waits for room: one in no-wait mode cannot
+ * be waited on.
+ */
 constexpr auto kRetryInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
-// A pipe is switched to no-wait mode, in which a write takes what fits and returns at once;
-// consoles and files take everything without waiting for a reader.
+/**
+ * A pipe is switched to no-wait mode, in which a write takes what fits and returns at once;
+ * consoles and files take everything without waiting for a reader.
+ */
 NonBlockingOutput::NonBlockingOutput(Stream stream):
     m_handle(GetStdHandle(stream == Stream::standardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE))
 {
@@ -73,8 +77,10 @@ std::optional<std::size_t> NonBlockingOutput::writeSome(std::string_view data, s
 
 #else
 
-// A pipe (or socket, or terminal) that polls writable takes at least PIPE_BUF bytes in one write
-// without blocking; a regular file takes everything.
+/**
+ * A pipe (or socket, or terminal) that polls writable takes at least PIPE_BUF bytes in one write
+ * without blocking; a regular file takes everything.
+ */
 NonBlockingOutput::NonBlockingOutput(Stream stream):
     m_fd(stream == Stream::standardOutput ? STDOUT_FILENO : STDERR_FILENO)
 {

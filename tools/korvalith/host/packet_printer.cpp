@@ -18,7 +18,7 @@ constexpr std::size_t kTimeLength = 12; //< HH:MM:SS.mmm
 constexpr int kKindWidth = 8;
 constexpr int kTypeWidth = 10;
 constexpr int kBoxPrecision = 3;
-// Object lines start a little right of the kind column of the head line.
+/** Object lines start a little right of the kind column of the head line. */
 const std::string kObjectIndent(kCameraLabelLength + 1 + kTimeLength + 1 + 2, ' ');
 
 std::string text(const json& value)

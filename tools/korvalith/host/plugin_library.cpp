@@ -15,8 +15,10 @@ namespace {
 
 constexpr const char* kPluginModuleName = "korvalith_analytics_plugin";
 
-// Where the plugin library lies relative to the directory of the tool, the first that exists
-// taken: beside it (Windows builds), in ../lib (Linux builds), or where `cmake --install` puts it.
+/**
+ * Where the plugin library lies relative to the directory of the tool, the first that exists
+ * taken: beside it (Windows builds), in ../lib (Linux builds), or where `cmake --install` puts it.
+ */
 constexpr const char* kPluginDirectoriesFromToolDir[] = {".", "../lib", "../plugins/korvalith_analytics_plugin"};
 
 } // namespace

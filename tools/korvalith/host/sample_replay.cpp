@@ -24,11 +24,13 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSampleExtension = ".jsonl";
-// The relay binds 5 s after the engine is created.
+/** The relay binds 5 s after the engine is created. */
 constexpr auto kRelayTimeout = 15s;
 constexpr auto kRelayCheckInterval = 250ms;
-// Between two messages, so that the packets of one come out before the next; the whole replay
-// is kept within kMaxReplay.
+/**
+ * Between two messages, so that the packets of one come out before the next; the whole replay
+ * is kept within kMaxReplay.
+ */
 constexpr auto kMessageGap = 60ms;
 constexpr auto kMaxReplay = 8s;
 
@@ -49,7 +51,7 @@ std::vector<std::string> sampleFiles(const fs::path& directory)
     return files;
 }
 
-// The reason of the relay's bind failure for this endpoint, as the plugin's log tells it.
+/** The reason of the relay's bind failure for this endpoint, as the plugin's log tells it. */
 std::optional<std::string> bindError(const fs::path& logPath, const std::string& endpoint)
 {
     const std::string text = "bind error " + endpoint;

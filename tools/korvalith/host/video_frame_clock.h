@@ -9,21 +9,23 @@
 
 namespace korvalith::tool {
 
-// The time on the wall clock in microseconds since the epoch: what a camera stamps on its frames.
+/** The time on the wall clock in microseconds since the epoch: what a camera stamps on its frames. */
 std::int64_t wallClockUs();
 
-// Plays a camera's frame rate: on a thread of its own, a tick is due every interval from the
-// start, and the n-th tick that runs (n from 0) carries the timestamp first + n * interval. While
-// paused the due ticks are skipped; a tick that comes late by a whole interval or more is skipped
-// too, so that a slow tick does not make the next ones come in a burst.
+/**
+ * Plays a camera's frame rate: on a thread of its own, a tick is due every interval from the
+ * start, and the n-th tick that runs (n from 0) carries the timestamp first + n * interval. While
+ * paused the due ticks are skipped; a tick that comes late by a whole interval or more is skipped
+ * too, so that a slow tick does not make the next ones come in a burst.
+ */
 class VideoFrameClock
 {
 public:
     using Tick = std::function<void(std::int64_t timestampUs)>;
 
-    // Throws std::invalid_argument for an interval that is not positive.
+    /** Throws std::invalid_argument for an interval that is not positive. */
     VideoFrameClock(std::chrono::milliseconds interval, std::int64_t firstTimestampUs, bool running, Tick tick);
-    // Returns after the last tick has finished.
+    /** Returns after the last tick has finished. */
     ~VideoFrameClock();
     VideoFrameClock(const VideoFrameClock&) = delete;
     VideoFrameClock& operator=(const VideoFrameClock&) = delete;

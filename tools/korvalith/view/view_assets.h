@@ -5,7 +5,7 @@
 
 namespace korvalith::tool {
 
-// One file of the page, compiled into the tool from tools/korvalith/view/web.
+/** One file of the page, compiled into the tool from tools/korvalith/view/web. */
 struct WebAsset
 {
     std::string_view path; //< "/index.html", "/view.js", ...

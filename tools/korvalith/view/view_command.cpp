@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <loop_kit/stoppable_thread.h>
 #include <nx/kit/log_files.h>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>
@@ -37,9 +38,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using nx::vms_server_plugins::analytics::sample::StoppableThread;
 
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
-// Messages queued for one page; a page further behind loses the oldest.
+/** Messages queued for one page; a page further behind loses the oldest. */
 constexpr std::size_t kQueuePerPage = 1024;
 constexpr std::size_t kQueueBytesPerPage = 8u << 20;
 constexpr std::size_t kMaxPages = 32;
@@ -59,7 +61,7 @@ struct ViewOptions
 
 const CommandReport report("view");
 
-// With --samples and no --device or --set: the cameras of the samples, reporting everything.
+/** With --samples and no --device or --set: the cameras of the samples, reporting everything. */
 HostOptions hostOptionsOf(const ViewOptions& options)
 {
     HostOptions host = options.host;
@@ -83,25 +85,6 @@ nlohmann::json typeNamesOf(PluginHost& host)
         return nlohmann::json::object();
     return TypeNames(nlohmann::json::parse(*manifest, nullptr, /*allow_exceptions*/ false)).all();
 }
-
-// A thread that runs `work` until stopped, and is stopped and joined when it goes.
-class Worker
-{
-public:
-    template<typename Work>
-    explicit Worker(Work work): m_thread([this, work] { work(m_stop); }) {}
-    ~Worker()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 void followLog(const std::atomic<bool>& stop, ViewHub& hub, const std::string& logPath)
 {
@@ -168,8 +151,8 @@ int runView(const ViewOptions& options)
 
     server.serve();
     report("the page is at " + server.pageUrl());
-    const Worker logFollower([&hub, &logPath](const std::atomic<bool>& stop) { followLog(stop, hub, logPath.string()); });
-    std::optional<Worker> replayer;
+    const StoppableThread logFollower([&hub, &logPath](const std::atomic<bool>& stop) { followLog(stop, hub, logPath.string()); });
+    std::optional<StoppableThread> replayer;
     if (!samples.empty())
     {
         const int port = hostOptions.portGiven ? hostOptions.port : kDefaultServicePort;

@@ -10,7 +10,7 @@ namespace korvalith::tool {
 namespace {
 
 constexpr auto kTurn = std::chrono::milliseconds(100);
-// Connections taken from the backlog in one turn, so that the heads waiting are read meanwhile.
+/** Connections taken from the backlog in one turn, so that the heads waiting are read meanwhile. */
 constexpr int kAcceptsPerTurn = 64;
 constexpr std::size_t kReadChunk = 4096;
 

@@ -11,16 +11,18 @@
 
 namespace korvalith::tool {
 
-// Takes the page server's connections and reads their request heads, all on one thread that
-// waits for any of them at once: a client that sends slowly, or nothing, holds no thread of the
-// server, only its place among the open connections, and only until its deadline. A head that is
-// complete, or that broke a bound, goes to onHead, which from then on owns the socket (and closes
-// it, and its place in the limit).
-//
-// At the limit, the connection that has waited longest for its head is closed to make room for a
-// new one: idle and slow clients cannot shut out a page that asks in time. When the process is
-// out of descriptors, new connections wait in the backlog and the listening socket is left alone
-// for a moment, rather than tried again at once.
+/**
+ * Takes the page server's connections and reads their request heads, all on one thread that
+ * waits for any of them at once: a client that sends slowly, or nothing, holds no thread of the
+ * server, only its place among the open connections, and only until its deadline. A head that is
+ * complete, or that broke a bound, goes to onHead, which from then on owns the socket (and closes
+ * it, and its place in the limit).
+ *
+ * At the limit, the connection that has waited longest for its head is closed to make room for a
+ * new one: idle and slow clients cannot shut out a page that asks in time. When the process is
+ * out of descriptors, new connections wait in the backlog and the listening socket is left alone
+ * for a moment, rather than tried again at once.
+ */
 class ConnectionReader
 {
 public:
@@ -35,12 +37,12 @@ public:
     };
 
     ConnectionReader(Socket listening, ConnectionLimit& limit, Options options, OnHead onHead);
-    // Closes the connections still sending their heads.
+    /** Closes the connections still sending their heads. */
     ~ConnectionReader();
     ConnectionReader(const ConnectionReader&) = delete;
     ConnectionReader& operator=(const ConnectionReader&) = delete;
 
-    // Until stop is set; looks at it at least every tenth of a second.
+    /** Until stop is set; looks at it at least every tenth of a second. */
     void run(const std::atomic<bool>& stop);
 
 private:
@@ -53,7 +55,7 @@ private:
     };
 
     void acceptWaiting(Clock::time_point now);
-    // False when the connection is done with here: handed on or closed.
+    /** False when the connection is done with here: handed on or closed. */
     bool read(Pending& pending);
     void drop(const Pending& pending);
 

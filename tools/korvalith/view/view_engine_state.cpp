@@ -7,20 +7,22 @@ namespace korvalith::tool {
 
 namespace {
 
-// The engine's print prefix: "[engine", then, once the server has named the engine, at most ten
-// characters of "_" and its id, then "..}] ".
+/**
+ * The engine's print prefix: "[engine", then, once the server has named the engine, at most ten
+ * characters of "_" and its id, then "..}] ".
+ */
 constexpr std::string_view kPrefixStart = "[engine";
 constexpr std::string_view kPrefixEnd = "..}] ";
 constexpr std::size_t kMaxIdPart = 10;
-// The relay's lines, right after the prefix: "threadFuncZeromqLoop<label><value>".
+/** The relay's lines, right after the prefix: "threadFuncZeromqLoop<label><value>". */
 constexpr std::string_view kRelayFunction = "threadFuncZeromqLoop";
 constexpr std::string_view kStartLabel = " start!!";
 constexpr std::string_view kTerminatedLabel = " terminated!!";
 constexpr std::string_view kBindLabel = " bind ";
 constexpr std::string_view kBindErrorLabel = " bind error ";
-// After the endpoint of a failed binding: ": " and the library's error text.
+/** After the endpoint of a failed binding: ": " and the library's error text. */
 constexpr std::string_view kReasonSeparator = ": ";
-// What the relay binds: "tcp://" and an address, without blanks.
+/** What the relay binds: "tcp://" and an address, without blanks. */
 constexpr std::string_view kEndpointStart = "tcp://";
 
 bool consume(std::string_view& text, std::string_view start)
@@ -31,7 +33,7 @@ bool consume(std::string_view& text, std::string_view start)
     return true;
 }
 
-// The line after the engine's prefix and the relay's name; nothing when it is not the relay's.
+/** The line after the engine's prefix and the relay's name; nothing when it is not the relay's. */
 std::optional<std::string_view> relayPart(std::string_view line)
 {
     if (!consume(line, kPrefixStart))

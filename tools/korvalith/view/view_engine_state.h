@@ -10,25 +10,29 @@
 
 namespace korvalith::tool {
 
-// What the engine's relay does, as its log lines tell: whether it has started or ended, and for
-// each endpoint whether it listens there or retries the binding, with the reason.
-//
-// Only the engine's own lines count: the engine's print prefix at the start of the line, then the
-// relay's name and one of its labels, nothing else. A camera's line that quotes a message ("...
-// exception: " and the text) begins with the camera's prefix, so that no message can move the
-// card. The relay binds a handful of endpoints at most; beyond kMaxEndpoints the one seen longest
-// ago drops out and is counted.
+/**
+ * What the engine's relay does, as its log lines tell: whether it has started or ended, and for
+ * each endpoint whether it listens there or retries the binding, with the reason.
+ *
+ * Only the engine's own lines count: the engine's print prefix at the start of the line, then the
+ * relay's name and one of its labels, nothing else. A camera's line that quotes a message ("...
+ * exception: " and the text) begins with the camera's prefix, so that no message can move the
+ * card. The relay binds a handful of endpoints at most; beyond kMaxEndpoints the one seen longest
+ * ago drops out and is counted.
+ */
 class EngineState
 {
 public:
     static constexpr std::size_t kMaxEndpoints = 8;
 
-    // True when the line is one of the relay's and changed the state.
+    /** True when the line is one of the relay's and changed the state. */
     bool line(const std::string& logLine);
 
-    // {"phase": "not started"|"starting"|"running"|"stopped",
-    //  "endpoints": [{"endpoint", "state": "listening"|"retrying", "reason"}] in the order last seen,
-    //  "endpointsLeftOut": endpoints dropped beyond kMaxEndpoints}
+    /**
+     * {"phase": "not started"|"starting"|"running"|"stopped",
+     *  "endpoints": [{"endpoint", "state": "listening"|"retrying", "reason"}] in the order last seen,
+     *  "endpointsLeftOut": endpoints dropped beyond kMaxEndpoints}
+     */
     nlohmann::json toJson() const;
 
 private:

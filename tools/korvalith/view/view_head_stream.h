@@ -9,9 +9,11 @@
 
 namespace korvalith::tool {
 
-// One connection as httplib answers it: reading gives the request head that ConnectionReader has
-// read and checked, then the end of the stream (so that nothing else of the client is ever read);
-// writing goes to the socket, waiting at most writeWait for room each time.
+/**
+ * One connection as httplib answers it: reading gives the request head that ConnectionReader has
+ * read and checked, then the end of the stream (so that nothing else of the client is ever read);
+ * writing goes to the socket, waiting at most writeWait for room each time.
+ */
 class HeadStream: public httplib::Stream
 {
 public:
@@ -25,7 +27,7 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override;
     socket_t socket() const override { return m_socket; }
 
-    // Writes all of it, or gives up (false) once the client took nothing for writeWait.
+    /** Writes all of it, or gives up (false) once the client took nothing for writeWait. */
     bool writeAll(const std::string& text);
 
 private:

@@ -13,8 +13,10 @@ using nlohmann::json;
 
 namespace {
 
-// Wall-clock milliseconds with the microseconds, for the page to tell how long a packet took
-// from the handler to the screen.
+/**
+ * Wall-clock milliseconds with the microseconds, for the page to tell how long a packet took
+ * from the handler to the screen.
+ */
 std::string wallClockMs()
 {
     std::string text = std::to_string(wallClockUs());

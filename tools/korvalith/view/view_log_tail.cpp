@@ -7,8 +7,10 @@ namespace korvalith::tool {
 
 namespace {
 
-// Bounds what one call reads and keeps of a line without a break, so that a huge log or a
-// runaway line cannot take the memory.
+/**
+ * Bounds what one call reads and keeps of a line without a break, so that a huge log or a
+ * runaway line cannot take the memory.
+ */
 constexpr std::uint64_t kMaxReadBytes = 1 << 20;
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 

@@ -6,8 +6,10 @@
 
 namespace korvalith::tool {
 
-// Follows a log file that another part of the process writes: each call returns the lines that
-// were completed since the last one. A file that shrank (written anew) is read from its start.
+/**
+ * Follows a log file that another part of the process writes: each call returns the lines that
+ * were completed since the last one. A file that shrank (written anew) is read from its start.
+ */
 class LogTail
 {
 public:

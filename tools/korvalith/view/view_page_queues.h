@@ -12,12 +12,16 @@
 
 namespace korvalith::tool {
 
-// One message to the pages, ready to be written: shared, so that every page's queue holds the
-// same bytes.
+/**
+ * One message to the pages, ready to be written: shared, so that every page's queue holds the
+ * same bytes.
+ */
 using PageMessage = std::shared_ptr<const std::string>;
 
-// The queue of one page. The producer never waits: when the queue is full (in messages or in
-// bytes), its oldest messages make room and are counted as dropped, for the page to show.
+/**
+ * The queue of one page. The producer never waits: when the queue is full (in messages or in
+ * bytes), its oldest messages make room and are counted as dropped, for the page to show.
+ */
 class PageQueue
 {
 public:
@@ -34,7 +38,7 @@ public:
         std::uint64_t droppedSoFar = 0; //< all dropped since the page joined
         bool closed = false;
     };
-    // Waits at most `wait` for a message; takes everything queued.
+    /** Waits at most `wait` for a message; takes everything queued. */
     Batch take(std::chrono::milliseconds wait);
 
 private:
@@ -48,18 +52,18 @@ private:
     bool m_closed = false;
 };
 
-// The pages that are open, each with its own queue; a message broadcast goes to every one.
+/** The pages that are open, each with its own queue; a message broadcast goes to every one. */
 class PageQueues
 {
 public:
     PageQueues(std::size_t capacityPerPage, std::size_t maxPages, std::size_t bytesPerPage = PageQueue::kNoByteBound);
     ~PageQueues();
 
-    // Null when maxPages are open already.
+    /** Null when maxPages are open already. */
     std::shared_ptr<PageQueue> join();
     void leave(const std::shared_ptr<PageQueue>& page);
     void broadcast(const PageMessage& message);
-    // Wakes every page, for the server to stop.
+    /** Wakes every page, for the server to stop. */
     void closeAll();
 
     std::size_t size() const;

@@ -6,9 +6,11 @@
 
 namespace korvalith::tool {
 
-// The head of one request (its request line and header lines, up to the blank line) as it comes
-// in, with bounds on each part: what a client sends beyond them is never kept. The bytes after the
-// head (a body) are not taken: the page's server answers no request with one.
+/**
+ * The head of one request (its request line and header lines, up to the blank line) as it comes
+ * in, with bounds on each part: what a client sends beyond them is never kept. The bytes after the
+ * head (a body) are not taken: the page's server answers no request with one.
+ */
 class RequestHead
 {
 public:
@@ -29,15 +31,17 @@ public:
 
     explicit RequestHead(Limits limits);
 
-    // Takes the next bytes of the connection; what the head is now. Once it is no longer
-    // incomplete, further bytes change nothing.
+    /**
+     * Takes the next bytes of the connection; what the head is now. Once it is no longer
+     * incomplete, further bytes change nothing.
+     */
     Status add(std::string_view bytes);
 
     Status status() const { return m_status; }
-    // The head, with its blank line, once complete.
+    /** The head, with its blank line, once complete. */
     const std::string& text() const { return m_text; }
 
-    // The HTTP status of an answer that refuses the head, 0 for incomplete and complete.
+    /** The HTTP status of an answer that refuses the head, 0 for incomplete and complete. */
     static int httpStatus(Status status);
 
 private:

@@ -1,5 +1,6 @@
 #include "view_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -15,23 +16,25 @@ namespace korvalith::tool {
 
 namespace {
 
-// How often an idle stream writes a comment, which finds a closed page and keeps proxies open.
+/** How often an idle stream writes a comment, which finds a closed page and keeps proxies open. */
 constexpr auto kStreamPoll = std::chrono::milliseconds(500);
 constexpr int kKeepAliveEveryPolls = 20;
-// Threads beyond the pages' streams, for the files and the requests of pages being refused.
+/** Threads beyond the pages' streams, for the files and the requests of pages being refused. */
 constexpr std::size_t kSpareThreads = 8;
 constexpr const char* kIndexPath = "/index.html";
-// How long a write waits for a client that takes nothing, before its connection is given up.
+/** How long a write waits for a client that takes nothing, before its connection is given up. */
 constexpr auto kWriteWait = std::chrono::seconds(5);
 constexpr const char* kTokenParameter = "token";
 
-// The page loads nothing but its own files, runs no inline script and is never framed: a text of
-// the traffic that slipped into markup still could not run or reach anywhere.
+/**
+ * The page loads nothing but its own files, runs no inline script and is never framed: a text of
+ * the traffic that slipped into markup still could not run or reach anywhere.
+ */
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-// On every answer, refusals and 404s too.
+/** On every answer, refusals and 404s too. */
 const std::pair<const char*, const char*> kSecurityHeaders[] = {
     {"Content-Security-Policy", kContentSecurityPolicy},
     {"X-Content-Type-Options", "nosniff"},
@@ -47,7 +50,7 @@ void setSecurityHeaders(httplib::Response& response)
         response.set_header(name, value);
 }
 
-// The answer to a head that broke a bound, which httplib never sees.
+/** The answer to a head that broke a bound, which httplib never sees. */
 std::string refusal(int status, const char* reason)
 {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
@@ -68,7 +71,7 @@ bool hasBody(const httplib::Request& request)
     return request.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
 }
 
-// What one page's stream has written so far.
+/** What one page's stream has written so far. */
 struct PageStream
 {
     std::shared_ptr<PageQueue> queue;
@@ -147,13 +150,15 @@ std::string ListenAddress::url() const
     return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
-// httplib answers the requests: routing, the files, the streams. Its own accept loop and request
-// reading are not used; ConnectionReader does both, with bounds, and answer() hands httplib one
-// connection with its head read already.
+/**
+ * httplib answers the requests: routing, the files, the streams. Its own accept loop and request
+ * reading are not used; ConnectionReader does both, with bounds, and answer() hands httplib one
+ * connection with its head read already.
+ */
 class ViewServer::Http: public httplib::Server
 {
 public:
-    // One request, then the connection closes.
+    /** One request, then the connection closes. */
     void answer(httplib::Stream& stream)
     {
         bool closed = false;
@@ -162,7 +167,7 @@ public:
 
     socket_t listeningSocket() const { return svr_sock_; }
 
-    // The streams end once the listening socket is gone.
+    /** The streams end once the listening socket is gone. */
     void stopListening()
     {
         const socket_t socket = svr_sock_.exchange(INVALID_SOCKET);
@@ -246,11 +251,11 @@ std::string ViewServer::pageUrl() const
 
 void ViewServer::serve()
 {
-    if (m_reader.joinable())
+    if (m_reader)
         return;
     m_workers = std::make_unique<httplib::ThreadPool>(m_threads);
-    m_reader = std::thread(
-        [this]
+    m_reader.emplace(
+        [this](const std::atomic<bool>& stop)
         {
             ConnectionReader reader(m_http->listeningSocket(), m_connections, {},
                 [this](socket_t socket, RequestHead head)
@@ -258,7 +263,7 @@ void ViewServer::serve()
                     auto job = std::make_shared<std::pair<socket_t, RequestHead>>(socket, std::move(head));
                     m_workers->enqueue([this, job] { answer(job->first, std::move(job->second)); });
                 });
-            reader.run(m_stop);
+            reader.run(stop);
         });
 }
 
@@ -277,9 +282,8 @@ void ViewServer::answer(socket_t socket, RequestHead head)
 ViewServer::~ViewServer()
 {
     m_hub.close();
-    m_stop = true;
-    if (m_reader.joinable())
-        m_reader.join();
+    if (m_reader)
+        m_reader->stop();
     m_http->stopListening();
     if (m_workers)
         m_workers->shutdown();

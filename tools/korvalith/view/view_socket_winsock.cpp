@@ -10,8 +10,10 @@ namespace korvalith::tool::view_socket {
 
 namespace {
 
-// Windows limits a process to this many kernel handles, sockets and files together; the C
-// runtime's descriptors are not used for sockets.
+/**
+ * Windows limits a process to this many kernel handles, sockets and files together; the C
+ * runtime's descriptors are not used for sockets.
+ */
 constexpr std::size_t kHandleLimit = std::size_t(1) << 24;
 
 int milliseconds(std::chrono::milliseconds wait)
@@ -102,7 +104,7 @@ Received receive(Socket socket, char* data, std::size_t size)
     }
 }
 
-// Winsock raises no signal for a closed connection: the call fails.
+/** Winsock raises no signal for a closed connection: the call fails. */
 std::optional<std::size_t> send(Socket socket, const char* data, std::size_t size)
 {
     for (;;)

@@ -25,7 +25,7 @@ const json& itemsOf(const json& packet)
     return items != packet.end() && items->is_array() ? *items : kNone;
 }
 
-// The counter object comes in a packet of its own, just before the event packet it belongs to.
+/** The counter object comes in a packet of its own, just before the event packet it belongs to. */
 bool isCounterPacket(const json& items)
 {
     return !items.empty() && std::all_of(items.begin(), items.end(),
@@ -265,7 +265,7 @@ ViewState::Snapshot ViewState::snapshot(Clock::time_point now) const
 std::string ViewState::Snapshot::text() const
 {
     std::string text = jsonLine(rest);
-    text.pop_back(); // the closing brace
+    text.pop_back(); //< the closing brace
     text += rest.empty() ? "\"packets\":[" : ",\"packets\":[";
     bool first = true;
     for (const auto& [sequence, packet]: packets)
