@@ -5,9 +5,10 @@
 
 #include <protocol/camera_id_check.h>
 
-using namespace nx::vms_server_plugins::analytics::sample;
-
+namespace korvalith::test {
 namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 constexpr const char* kCamera = "6A5B4C3D-0000-4000-8000-000000000001";
 constexpr const char* kOtherCamera = "6A5B4C3D-0000-4000-8000-000000000002";
@@ -119,3 +120,5 @@ TEST(CameraIdCheck, FollowsTheCamerasItIsGiven)
     check.setCameraIds({});
     EXPECT_EQ(check.check(message), CameraIdCheck::Verdict::otherCamera);
 }
+
+} // namespace korvalith::test

@@ -5,9 +5,10 @@
 
 #include <loop_kit/diagnostic_limit.h>
 
-using namespace nx::vms_server_plugins::analytics::sample;
-
+namespace korvalith::test {
 namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 enum class Kind { lost, dropped };
 using Limit = DiagnosticLimit<Kind, 2, std::string>;
@@ -63,3 +64,5 @@ TEST(DiagnosticLimit, KeepsEachKindsMinuteApart)
     EXPECT_EQ(described(limit.takeDue(kStart + seconds(60))), std::vector<std::string>{"0:1:b"});
     EXPECT_EQ(described(limit.takeDue(kStart + seconds(90))), std::vector<std::string>{"1:1:y"});
 }
+
+} // namespace korvalith::test

@@ -7,16 +7,17 @@
 
 #include "recorded_diagnostics.h"
 
-using namespace nx::vms_server_plugins::analytics::sample;
-
+namespace korvalith::test {
 namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 using std::chrono::seconds;
 
 const EngineDiagnostics::Clock::time_point kStart{seconds(5000)};
 constexpr const char* kCamera = "6A5B4C3D-0000-4000-8000-000000000001";
 
-using RecordedEvents = korvalith::test::RecordedDiagnostics;
+using RecordedEvents = RecordedDiagnostics;
 
 } // namespace
 
@@ -79,3 +80,5 @@ TEST(EngineDiagnostics, ShowsTheStartOfAMessageNoCameraCanTakeAndOnlyCountsOther
     EXPECT_EQ(diagnostics.takeOtherCameraMessages(), 2u);
     EXPECT_EQ(diagnostics.takeOtherCameraMessages(), 0u);
 }
+
+} // namespace korvalith::test
