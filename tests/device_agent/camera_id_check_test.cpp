@@ -6,9 +6,10 @@
 #include <protocol/camera_id_check.h>
 
 namespace korvalith::test {
-namespace {
 
 using namespace nx::vms_server_plugins::analytics::sample;
+
+namespace {
 
 constexpr const char* kCamera = "6A5B4C3D-0000-4000-8000-000000000001";
 constexpr const char* kOtherCamera = "6A5B4C3D-0000-4000-8000-000000000002";

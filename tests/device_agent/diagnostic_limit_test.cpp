@@ -6,9 +6,10 @@
 #include <loop_kit/diagnostic_limit.h>
 
 namespace korvalith::test {
-namespace {
 
 using namespace nx::vms_server_plugins::analytics::sample;
+
+namespace {
 
 enum class Kind { lost, dropped };
 using Limit = DiagnosticLimit<Kind, 2, std::string>;

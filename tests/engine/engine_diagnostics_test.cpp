@@ -8,9 +8,10 @@
 #include "recorded_diagnostics.h"
 
 namespace korvalith::test {
-namespace {
 
 using namespace nx::vms_server_plugins::analytics::sample;
+
+namespace {
 
 using std::chrono::seconds;
 
