@@ -6,7 +6,7 @@
 #include <nx/sdk/helpers/device_info.h>
 #include <nx/sdk/helpers/string_map.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 using namespace nx::sdk;
 
@@ -31,4 +31,4 @@ void deliverFrame(DeviceAgent& agent, std::int64_t timestampUs)
         makePtr<nx::sdk::analytics::CompressedVideoPacket>(timestampUs).get()).isOk());
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -8,7 +8,10 @@
 #include <nx/sdk/ptr.h>
 #include <nx/sdk/result.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
+
+using nx::vms_server_plugins::analytics::sample::DeviceAgent;
+using nx::vms_server_plugins::analytics::sample::LoopbackLink;
 
 /**
  * A device agent for the camera of this id, as the engine of this link builds one; by default of
@@ -23,4 +26,4 @@ void deliverSettings(DeviceAgent& agent, const std::map<std::string, std::string
 /** A video frame of the camera at this time. */
 void deliverFrame(DeviceAgent& agent, std::int64_t timestampUs);
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

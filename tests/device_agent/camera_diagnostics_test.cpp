@@ -7,6 +7,8 @@
 
 #include "recorded_diagnostics.h"
 
+namespace korvalith::test {
+
 using namespace nx::vms_server_plugins::analytics::sample;
 
 namespace {
@@ -16,7 +18,7 @@ using std::chrono::seconds;
 const CameraDiagnostics::Clock::time_point kStart{seconds(5000)};
 constexpr const char* kCamera = "{5E1F0A00-0000-4000-8000-000000000001}";
 
-using RecordedEvents = korvalith::test::RecordedDiagnostics;
+using RecordedEvents = RecordedDiagnostics;
 
 } // namespace
 
@@ -93,3 +95,5 @@ TEST(CameraDiagnostics, TellsOfEachEpisodeWithoutVideoAndWithoutSocketOnce)
     ASSERT_EQ(sink.events.size(), 4u);
     EXPECT_NE(sink.events[3].find("(2 times since the last notice)"), std::string::npos) << sink.events[3];
 }
+
+} // namespace korvalith::test

@@ -5,6 +5,8 @@
 
 #include <protocol/camera_id_check.h>
 
+namespace korvalith::test {
+
 using namespace nx::vms_server_plugins::analytics::sample;
 
 namespace {
@@ -119,3 +121,5 @@ TEST(CameraIdCheck, FollowsTheCamerasItIsGiven)
     check.setCameraIds({});
     EXPECT_EQ(check.check(message), CameraIdCheck::Verdict::otherCamera);
 }
+
+} // namespace korvalith::test

@@ -28,9 +28,10 @@
 #include "test_messages.h"
 #include "test_publisher.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Kind = PacketSummary::Kind;
@@ -353,4 +354,4 @@ TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

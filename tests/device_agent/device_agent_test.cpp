@@ -17,9 +17,10 @@
 #include "interface_ids.h"
 #include "test_log.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -209,4 +210,4 @@ TEST(DeviceAgent, EndsItsThreadWithinAboutASecondEvenRightAfterItsCreation)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

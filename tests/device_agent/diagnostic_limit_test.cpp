@@ -5,6 +5,8 @@
 
 #include <loop_kit/diagnostic_limit.h>
 
+namespace korvalith::test {
+
 using namespace nx::vms_server_plugins::analytics::sample;
 
 namespace {
@@ -63,3 +65,5 @@ TEST(DiagnosticLimit, KeepsEachKindsMinuteApart)
     EXPECT_EQ(described(limit.takeDue(kStart + seconds(60))), std::vector<std::string>{"0:1:b"});
     EXPECT_EQ(described(limit.takeDue(kStart + seconds(90))), std::vector<std::string>{"1:1:y"});
 }
+
+} // namespace korvalith::test

@@ -4,9 +4,10 @@
 
 #include <device_agent/exception_line_limit.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = ExceptionLineLimit::Clock;
 
@@ -45,4 +46,4 @@ TEST(ExceptionLineLimit, AFinalTakeGetsWhatIsLeftOutAtOnce)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 void LoopCamera::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
 {
@@ -77,4 +79,4 @@ int LoopCamera::renewals() const
     return m_renewals;
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -14,7 +14,7 @@
 #include "recorded_packets.h"
 #include "settable_camera.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /**
  * A camera as its subscription loop sees it, without the rest of a device agent: settings such as
@@ -23,10 +23,10 @@ namespace nx::vms_server_plugins::analytics::sample::test {
  * track base, recorded.
  */
 class LoopCamera:
-    public korvalith::test::SettableCamera,
-    public PacketSink,
-    public LogSink,
-    public DiagnosticSink
+    public SettableCamera,
+    public nx::vms_server_plugins::analytics::sample::PacketSink,
+    public nx::vms_server_plugins::analytics::sample::LogSink,
+    public nx::vms_server_plugins::analytics::sample::DiagnosticSink
 {
 public:
     void pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet) override;
@@ -37,7 +37,7 @@ public:
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout) const;
 
     /** Tracks for the loop, with the fixed track base, whose every renewal is counted here. */
-    CameraTracks countingTracks();
+    nx::vms_server_plugins::analytics::sample::CameraTracks countingTracks();
 
     std::vector<std::string> lines() const;
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout) const;
@@ -47,7 +47,8 @@ public:
     int renewals() const;
 
     RecordedPackets packets;
-    CameraDiagnostics diagnostics{"{5E1F0A00-0000-4000-8000-000000000001}", *this};
+    nx::vms_server_plugins::analytics::sample::CameraDiagnostics diagnostics{
+        "{5E1F0A00-0000-4000-8000-000000000001}", *this};
 
 private:
     mutable std::mutex m_mutex;
@@ -57,4 +58,4 @@ private:
     int m_renewals = 0;
 };
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

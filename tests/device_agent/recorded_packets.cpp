@@ -4,7 +4,7 @@
 #include <nx/sdk/analytics/i_object_metadata_packet.h>
 #include <nx/sdk/ptr.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
@@ -56,4 +56,4 @@ bool RecordedPackets::waitForCount(std::size_t count, std::chrono::milliseconds 
     return m_added.wait_for(lock, timeout, [&] { return m_packets.size() >= count; });
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

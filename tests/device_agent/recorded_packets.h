@@ -12,7 +12,7 @@
 #include <nx/sdk/helpers/ref_countable.h>
 #include <nx/sdk/uuid.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /** What a test looks at in a pushed packet. */
 struct PacketSummary
@@ -58,4 +58,4 @@ public:
     RecordedPackets packets;
 };
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

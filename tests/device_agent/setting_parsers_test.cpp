@@ -6,8 +6,10 @@
 
 #include <protocol/setting_parsers.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 TEST(ParseFlag, OnlyTheExactTextTrueIsOn)
 {
@@ -73,4 +75,4 @@ TEST(ParseInt32Literal, RefusesAnythingElse)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

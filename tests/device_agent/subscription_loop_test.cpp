@@ -22,9 +22,10 @@
 #include "test_messages.h"
 #include "test_publisher.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Kind = PacketSummary::Kind;
@@ -378,8 +379,6 @@ TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 // Left out on Windows: it has no limit of descriptors per process to lower and run out of.
 #ifndef _WIN32
 
-using korvalith::test::DescriptorExhaustion;
-
 /** The lines of the loop once it has written at least `count`, or as many as came in 3 s. */
 std::vector<std::string> waitForLines(const LoopCamera& camera, std::size_t count)
 {
@@ -447,4 +446,4 @@ TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)
 #endif // _WIN32
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -2,7 +2,7 @@
 
 #include <tools/korvalith/appliance/appliance_messages.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string truncatedMessage(std::string_view deviceId)
     return korvalith::tool::subscriptionPrefix(deviceId);
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /** Appliance messages for the camera of this device id (in braces), in the appliance's shape. */
 
@@ -23,4 +23,4 @@ std::string neutralMessage(std::string_view deviceId);
 /** The start of a message alone, cut off after the camera id: no JSON. */
 std::string truncatedMessage(std::string_view deviceId);
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 namespace {
 
@@ -69,4 +69,4 @@ void TestPublisher::publish(std::string_view text)
     (void) m_socket.send(zmq::buffer(text), zmq::send_flags::none);
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

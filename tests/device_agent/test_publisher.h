@@ -11,7 +11,9 @@
 
 #include <device_agent/loopback_link.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
+
+using nx::vms_server_plugins::analytics::sample::LoopbackLink;
 
 /**
  * The engine's relay as a test drives it: publishes messages to the subscribers, and sees each
@@ -53,4 +55,4 @@ private:
     std::vector<std::string> m_unclaimed;
 };
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -4,8 +4,10 @@
 
 #include <protocol/zeromq_filter.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 TEST(ZeromqFilter, IsTheMessageStartUpToTheQuoteAfterTheCameraId)
 {
@@ -34,4 +36,4 @@ TEST(ZeromqFilter, KeepsAtMost127Characters)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -7,6 +7,8 @@
 
 #include "recorded_diagnostics.h"
 
+namespace korvalith::test {
+
 using namespace nx::vms_server_plugins::analytics::sample;
 
 namespace {
@@ -16,7 +18,7 @@ using std::chrono::seconds;
 const EngineDiagnostics::Clock::time_point kStart{seconds(5000)};
 constexpr const char* kCamera = "6A5B4C3D-0000-4000-8000-000000000001";
 
-using RecordedEvents = korvalith::test::RecordedDiagnostics;
+using RecordedEvents = RecordedDiagnostics;
 
 } // namespace
 
@@ -79,3 +81,5 @@ TEST(EngineDiagnostics, ShowsTheStartOfAMessageNoCameraCanTakeAndOnlyCountsOther
     EXPECT_EQ(diagnostics.takeOtherCameraMessages(), 2u);
     EXPECT_EQ(diagnostics.takeOtherCameraMessages(), 0u);
 }
+
+} // namespace korvalith::test

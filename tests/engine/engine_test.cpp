@@ -16,9 +16,10 @@
 #include "manifest_json.h"
 #include "test_log.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using nx::sdk::makePtr;
 using nx::sdk::toPtr;
@@ -180,4 +181,4 @@ TEST(Engine, AnswersItsInterfacesDeclaresItsManifestAndStoresEveryServicePort)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -21,9 +21,10 @@
 #include "port_holder.h"
 #include "test_log.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using nx::sdk::makePtr;
 using nx::sdk::Ptr;
@@ -282,4 +283,4 @@ TEST_F(IngestRelayTest, AThousandMessagesWithALowerCaseCameraIdGiveOneWarning)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -5,7 +5,7 @@
 
 #include <nx/sdk/i_ref_countable.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /**
  * The ids, among those the server may ask about, that the object answers. Each answer must come
@@ -35,4 +35,4 @@ inline std::vector<std::string> answeredInterfaceIds(nx::sdk::IRefCountable& obj
     return answered;
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

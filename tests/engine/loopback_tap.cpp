@@ -1,7 +1,7 @@
 #include "loopback_tap.h"
 
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 namespace {
 
@@ -45,4 +45,4 @@ bool LoopbackTap::relays(int port, std::chrono::milliseconds timeout)
     return false;
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -5,7 +5,7 @@
 
 #include <zmq.hpp>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /** A device agent's view of the loopback endpoint, and an appliance to prove the way there. */
 class LoopbackTap
@@ -27,4 +27,4 @@ private:
     int m_probeCount = 0;
 };
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

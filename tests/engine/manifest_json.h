@@ -6,7 +6,7 @@
 #include <nx/sdk/ptr.h>
 #include <nx/sdk/result.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /** A manifest as the server gets it: the text of the result, parsed; the result owns a reference. */
 template<typename Json = nlohmann::json>
@@ -16,4 +16,4 @@ Json parsedManifest(const nx::sdk::Result<const nx::sdk::IString*>& manifest)
     return text ? Json::parse(text->str()) : Json();
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

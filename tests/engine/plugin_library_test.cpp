@@ -17,7 +17,7 @@
 #include <nx/sdk/i_lib_context.h>
 #include <nx/sdk/ptr.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
 using nx::sdk::toPtr;
@@ -88,4 +88,4 @@ TEST(PluginLibrary, EntryPointsWorkThroughTheLoadedLibrary)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

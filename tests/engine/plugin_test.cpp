@@ -11,8 +11,10 @@
 #include "manifest_json.h"
 #include "test_log.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
+
+using namespace nx::vms_server_plugins::analytics::sample;
 
 TEST(Plugin, ManifestDeclaresThePluginAndItsEngineSetting)
 {
@@ -61,4 +63,4 @@ TEST(Plugin, AnswersThePluginInterfacesOnly)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

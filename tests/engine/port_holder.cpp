@@ -1,6 +1,6 @@
 #include "port_holder.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 std::optional<zmq::error_t> PortHolder::tryBind(const std::string& endpoint)
 {
@@ -36,4 +36,4 @@ bool canBind(const std::string& endpoint)
     return bound;
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

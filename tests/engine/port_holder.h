@@ -6,7 +6,7 @@
 
 #include <zmq.hpp>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /**
  * Keeps an endpoint bound, so that the code under test finds it taken.
@@ -50,4 +50,4 @@ inline int takenEndpointError([[maybe_unused]] const std::string& endpoint)
 /** Whether the endpoint is free: nothing in this or another process listens on it. */
 bool canBind(const std::string& endpoint);
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

@@ -6,9 +6,10 @@
 
 #include <engine/relay_endpoints.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using Limits = std::numeric_limits<std::int32_t>;
 
 TEST(RelayEndpoints, IngestEndpointKeepsThePortAsItStands)
@@ -45,4 +46,4 @@ TEST(RelayEndpoints, OnlyPortsOfSixteenBitsAreBindable)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

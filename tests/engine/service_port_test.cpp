@@ -6,9 +6,10 @@
 
 #include <engine/service_port.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using Limits = std::numeric_limits<std::int32_t>;
 
 struct ServicePortText
@@ -42,4 +43,4 @@ TEST(ParseServicePort, ReadsTheLeadingDecimalInteger)
 }
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

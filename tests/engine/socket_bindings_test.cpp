@@ -18,9 +18,10 @@
 #include "port_holder.h"
 #include "test_log.h"
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 namespace {
 
+using namespace nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = SocketBindings::Clock;
 using BindLines = SocketBindings::BindLines;
@@ -154,7 +155,7 @@ TEST_F(SocketBindingsTest, ABindWithoutDescriptorsFailsAsEmfileAndWorksOnceTheyA
     auto& loopback = bindings(BindLines::afterFailure);
     const std::string endpoint = "tcp://127.0.0.1:0";
     {
-        const korvalith::test::DescriptorExhaustion exhaustion;
+        const DescriptorExhaustion exhaustion;
         loopback.bind(endpoint, m_now);
         m_now += SocketBindings::kRetryInterval;
         loopback.retryDue(m_now);
@@ -167,4 +168,4 @@ TEST_F(SocketBindingsTest, ABindWithoutDescriptorsFailsAsEmfileAndWorksOnceTheyA
 #endif // _WIN32
 
 } // namespace
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

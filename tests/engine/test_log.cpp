@@ -9,7 +9,7 @@
 #include <nx/kit/debug.h>
 #include <nx/kit/log_files.h>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool startsWith(std::string_view text, std::string_view start)
     return text.substr(0, start.size()) == start;
 }
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

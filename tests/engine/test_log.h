@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nx::vms_server_plugins::analytics::sample::test {
+namespace korvalith::test {
 
 /**
  * The lines that the code under test writes to the real log file from now on.
@@ -51,4 +51,4 @@ private:
 bool endsWith(std::string_view text, std::string_view end);
 bool startsWith(std::string_view text, std::string_view start);
 
-} // namespace nx::vms_server_plugins::analytics::sample::test
+} // namespace korvalith::test

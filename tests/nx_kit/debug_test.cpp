@@ -15,8 +15,10 @@
 #include "print_from_header.h"
 #include "file_contents.h"
 
-namespace nx::kit::test {
+namespace korvalith::test {
 namespace {
+
+using namespace nx::kit;
 
 namespace fs = std::filesystem;
 
@@ -275,4 +277,4 @@ TEST_F(LogStream, UnwritableWorkingDirectoryGivesNoFileAndNoFailure)
 }
 
 } // namespace
-} // namespace nx::kit::test
+} // namespace korvalith::test

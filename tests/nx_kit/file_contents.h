@@ -7,9 +7,7 @@
 
 #include <temp_directory.h>
 
-namespace nx::kit::test {
-
-using korvalith::test::TempDirectory;
+namespace korvalith::test {
 
 /** The file as a text file: on Windows its "\r\n" line breaks read as "\n". */
 inline std::string readFile(const std::filesystem::path& path)
@@ -39,4 +37,4 @@ inline std::string logFileName(int number)
     return "log_korvalith_" + std::to_string(number) + ".log";
 }
 
-} // namespace nx::kit::test
+} // namespace korvalith::test

@@ -11,8 +11,10 @@
 
 #include "file_contents.h"
 
-namespace nx::kit::test {
+namespace korvalith::test {
 namespace {
+
+using namespace nx::kit;
 
 namespace fs = std::filesystem;
 
@@ -190,4 +192,4 @@ TEST(LogFiles, LinesOfConcurrentThreadsNeverInterleave)
 }
 
 } // namespace
-} // namespace nx::kit::test
+} // namespace korvalith::test

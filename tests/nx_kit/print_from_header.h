@@ -2,7 +2,7 @@
 
 #include <nx/kit/debug.h>
 
-namespace nx::kit::test {
+namespace korvalith::test {
 
 /** Prints from a header, as the SDK helpers do, to show that the line takes the header's prefix. */
 inline void printFromHeader()
@@ -10,4 +10,4 @@ inline void printFromHeader()
     NX_PRINT << "from the header";
 }
 
-} // namespace nx::kit::test
+} // namespace korvalith::test

@@ -14,6 +14,8 @@
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/string_map.h>
 
+namespace korvalith::test {
+
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
@@ -191,3 +193,5 @@ TEST(DiagnosticEventPush, ReachesTheAgentsHandlerOnlyOnceItHasOne)
     auto handler = makePtr<CountingHandler>();
     expectEventsReachOnlyAHandler(*agent, *handler);
 }
+
+} // namespace korvalith::test

@@ -5,6 +5,8 @@
 #include <nx/sdk/analytics/helpers/object_metadata_packet.h>
 #include <nx/sdk/analytics/helpers/event_metadata.h>
 
+namespace korvalith::test {
+
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
@@ -59,3 +61,5 @@ TEST(MetadataPackets, HoldTheirItemsWithReferencesOfTheirOwn)
     EXPECT_EQ(packet->durationUs(), 300000);
     EXPECT_TRUE(queryInterfacePtr<IMetadataPacket>(packet));
 }
+
+} // namespace korvalith::test

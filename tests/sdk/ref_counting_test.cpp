@@ -7,6 +7,8 @@
 #include <nx/sdk/lib_context.h>
 #include <nx/sdk/ptr.h>
 
+namespace korvalith::test {
+
 using namespace nx::sdk;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(LibContext, HasADefaultNameUntilTheServerSetsOne)
     libContext().setName("server_given");
     EXPECT_STREQ(libContext().name(), "server_given");
 }
+
+} // namespace korvalith::test

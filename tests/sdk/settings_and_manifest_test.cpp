@@ -7,6 +7,8 @@
 #include <nx/sdk/helpers/settings_and_manifest.h>
 #include <nx/sdk/helpers/string_map.h>
 
+namespace korvalith::test {
+
 using namespace nx::sdk;
 
 namespace {
@@ -45,3 +47,5 @@ TEST(SettingsAndManifest, MergesAMapAnswersWithTheOverrideAndTurnsFailuresIntoEr
     EXPECT_EQ(unbuilt.error().errorCode(), ErrorCode::internalError);
     EXPECT_STREQ(unbuilt.error().errorMessage()->str(), "no model");
 }
+
+} // namespace korvalith::test

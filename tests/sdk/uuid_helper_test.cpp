@@ -4,6 +4,8 @@
 
 #include <nx/sdk/helpers/uuid_helper.h>
 
+namespace korvalith::test {
+
 using namespace nx::sdk;
 
 namespace {
@@ -56,3 +58,5 @@ TEST(UuidHelper, RandomUuidsAreVersion4OfTheStandardVariantAndDiffer)
     }
     EXPECT_EQ(seen.size(), 1000U);
 }
+
+} // namespace korvalith::test

@@ -5,8 +5,10 @@
 
 #include <tools/korvalith/common/camera_id.h>
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
+
+using namespace korvalith::tool;
 
 TEST(CameraId, BracesAreStrippedOnlyAsAPair)
 {
@@ -74,4 +76,4 @@ TEST(CameraId, RewriteReplacesOnlyTheIdAfterTheExactStart)
 }
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test

@@ -10,9 +10,10 @@
 
 #include "temp_directory.h"
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
 
+using namespace korvalith::tool;
 using Lines = std::vector<std::pair<std::size_t, std::string>>;
 
 Lines read(const std::string& content)
@@ -75,4 +76,4 @@ TEST(JsonLines, FileIsReadInBinaryAndUnreadableFilesAreNamed)
 }
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test

@@ -2,7 +2,9 @@
 
 #include <tools/korvalith/common/other_cameras_in_log.h>
 
-using korvalith::tool::otherCameraMessagesInLog;
+namespace korvalith::test {
+
+using namespace korvalith::tool;
 
 TEST(OtherCamerasInLog, SumsTheRelaysCountsAndNothingElse)
 {
@@ -16,3 +18,5 @@ TEST(OtherCamerasInLog, SumsTheRelaysCountsAndNothingElse)
     }), 1234u);
     EXPECT_EQ(otherCameraMessagesInLog({}), 0u);
 }
+
+} // namespace korvalith::test

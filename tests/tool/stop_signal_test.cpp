@@ -8,8 +8,10 @@
 
 #include <tools/korvalith/common/stop_signal.h>
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
+
+using namespace korvalith::tool;
 
 int previousHandlerCalls = 0;
 void previousHandler(int) { ++previousHandlerCalls; }
@@ -81,4 +83,4 @@ TEST(StopSignal, NotesCtrlCAndCtrlBreakOfTheConsole)
 #endif
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test

@@ -9,9 +9,10 @@
 
 #include "temp_directory.h"
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
 
+using namespace korvalith::tool;
 using nlohmann::json;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -116,4 +117,4 @@ TEST(ViewEngineState, KeepsTheEndpointsSeenLatestAndCountsTheRest)
 }
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test

@@ -7,9 +7,10 @@
 
 #include <tools/korvalith/view/view_page_queues.h>
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
 
+using namespace korvalith::tool;
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 
@@ -99,4 +100,4 @@ TEST(ViewPageQueues, ClosingWakesAPageThatWaitsAndRefusesNewOnes)
 }
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test

@@ -8,9 +8,10 @@
 #include <tools/korvalith/view/view_request_gate.h>
 #include <tools/korvalith/view/view_request_head.h>
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
 
+using namespace korvalith::tool;
 using Status = RequestHead::Status;
 
 RequestHead::Limits smallLimits()
@@ -131,4 +132,4 @@ TEST(ViewRequestGate, MakesADifferentTokenEachRun)
 }
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test

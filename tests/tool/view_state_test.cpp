@@ -10,9 +10,10 @@
 #include <tools/korvalith/view/view_state.h>
 #include <tools/korvalith/view/view_text_cut.h>
 
-namespace korvalith::tool {
+namespace korvalith::test {
 namespace {
 
+using namespace korvalith::tool;
 using nlohmann::json;
 
 TEST(ViewTextCut, CutsLongTextsAtAnyDepthOnWholeCharactersAndSaysHowMuch)
@@ -84,4 +85,4 @@ TEST(ViewState, MakesThePageStateFromTheSharedTexts)
 }
 
 } // namespace
-} // namespace korvalith::tool
+} // namespace korvalith::test
