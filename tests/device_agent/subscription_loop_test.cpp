@@ -18,8 +18,8 @@
 #include <loop_kit/stoppable_thread.h>
 #include <protocol/zeromq_filter.h>
 
+#include "appliance_messages.h"
 #include "loop_camera.h"
-#include "test_messages.h"
 #include "test_publisher.h"
 
 namespace nx::vms_server_plugins::analytics::sample::test {
@@ -28,6 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Kind = PacketSummary::Kind;
+using korvalith::test::eventAndMetaMessage;
+using korvalith::test::eventMessage;
+using korvalith::test::metaMessage;
+using korvalith::test::neutralMessage;
+using korvalith::test::truncatedMessage;
 
 const std::string kCamera = "{5E1F0A00-0000-4000-8000-000000000001}";
 const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
