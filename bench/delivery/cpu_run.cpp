@@ -16,9 +16,9 @@
 #include <common/clock.h>
 #include <common/delivery_recorder.h>
 #include <common/paced_publisher.h>
-#include <common/process_usage.h>
 
 #include <tools/korvalith/host/shared_library.h>
+#include <tests/support/process_probes/process_usage.h>
 
 #include "delivery_runs.h"
 #include "message_set.h"
@@ -28,6 +28,12 @@
 extern char** environ;
 
 namespace korvalith::bench {
+
+using test::ContextSwitches;
+using test::loadAverage;
+using test::processContextSwitches;
+using test::processorTime;
+using test::threadCount;
 
 namespace {
 
@@ -159,7 +165,7 @@ struct Sample
 
 Sample sample(const DeliveryRecorder& recorder)
 {
-    return {processCpuSeconds(), processContextSwitches(), Clock::now(), recorder.delivered()};
+    return {processorTime().total(), processContextSwitches(), Clock::now(), recorder.delivered()};
 }
 
 /** Probes every camera from this process, then closes the probing publisher and its context. */
@@ -221,7 +227,7 @@ void runCpu(const CpuOptions& options)
         if (publisher.ended() && Clock::now() - lastChange > kDrainTimeout)
         {
             // The CPU of the idle wait after the last arrival counts: a slight overstatement.
-            last.cpuS = processCpuSeconds();
+            last.cpuS = processorTime().total();
             last.switches = processContextSwitches();
             break;
         }

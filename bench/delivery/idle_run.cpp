@@ -12,14 +12,22 @@
 #include <common/clock.h>
 #include <common/delivery_recorder.h>
 #include <common/paced_publisher.h>
-#include <common/process_usage.h>
 
 #include <tools/korvalith/appliance/appliance_messages.h>
+#include <tests/support/process_probes/process_usage.h>
+#include <tests/support/process_probes/tcp_ports.h>
 
 #include "delivery_runs.h"
 #include "plugin_topology.h"
 
 namespace korvalith::bench {
+
+using test::descriptorCount;
+using test::loopbackPortListening;
+using test::peakResidentBytes;
+using test::processorTime;
+using test::residentBytes;
+using test::threadCount;
 
 namespace {
 
@@ -46,9 +54,9 @@ void sleepFor(double seconds)
 /** CPU time of the process over the window, in % of one core. */
 double cpuPercentOver(double seconds)
 {
-    const double start = processCpuSeconds();
+    const double start = processorTime().total();
     sleepFor(seconds);
-    return (processCpuSeconds() - start) / seconds * 100.0;
+    return (processorTime().total() - start) / seconds * 100.0;
 }
 
 /** Waits for the relay's ingest binding; returns when it was seen. */
@@ -114,7 +122,7 @@ void runIdle(const IdleOptions& options)
 
     // What the process costs without agents: the host, the publisher, the engine's idle relay.
     const double baselinePercent = cpuPercentOver(options.baselineSeconds);
-    const std::int64_t rssEngine = residentKib();
+    const std::int64_t rssEngine = residentBytes() / 1024;
     result["baseline_cpu_pct"] = baselinePercent;
     result["rss_engine_kib"] = rssEngine;
 
@@ -125,7 +133,7 @@ void runIdle(const IdleOptions& options)
     if (!waitForCameras(publisher, recorder, options.agents, kCameraWaitS))
         throw std::runtime_error("the agents did not connect");
     std::this_thread::sleep_for(kSettleTime);
-    const std::int64_t rssAgents = residentKib();
+    const std::int64_t rssAgents = residentBytes() / 1024;
     result["rss_agents_kib"] = rssAgents;
     result["rss_per_agent_kib"] = double(rssAgents - rssEngine) / options.agents;
     // What an agent adds to the process: its thread, its socket, and whatever its connection
@@ -155,7 +163,7 @@ void runIdle(const IdleOptions& options)
     json flood = floodOneCamera(topology.ingestEndpoint());
     if (!waitForCameras(publisher, recorder, 1, kCameraWaitS))
         throw std::runtime_error("the flooded agent did not come through");
-    flood["peak_rss_kib"] = peakResidentKib();
+    flood["peak_rss_kib"] = peakResidentBytes() / 1024;
     result["flood_one_camera"] = flood;
 
     std::vector<double> removals;

@@ -11,9 +11,11 @@
 
 #include <common/bench_message.h>
 #include <common/clock.h>
-#include <common/process_usage.h>
+#include <tests/support/process_probes/tcp_ports.h>
 
 namespace korvalith::bench {
+
+using test::freeTcpPort;
 
 namespace {
 
@@ -64,7 +66,7 @@ PluginTopology::PluginTopology(const std::string& libraryPath, DeliveryRecorder&
     m_library(libraryPath),
     m_plugin(m_library.createAnalyticsPlugin()),
     m_receiver(makePtr<MetadataReceiver>(recorder)),
-    m_servicePort(freeLoopbackPort())
+    m_servicePort(freeTcpPort())
 {
     createEngine();
 }

@@ -13,13 +13,17 @@
 #include <common/clock.h>
 #include <common/delivery_recorder.h>
 #include <common/paced_publisher.h>
-#include <common/process_usage.h>
+#include <tests/support/process_probes/process_usage.h>
+#include <tests/support/process_probes/tcp_ports.h>
 
 #include "delivery_runs.h"
 #include "plugin_topology.h"
 #include "raw_relay_topology.h"
 
 namespace korvalith::bench {
+
+using test::loopbackPortListening;
+using test::residentBytes;
 
 namespace {
 
@@ -66,16 +70,16 @@ std::vector<StampedMessage> stampedMessages(const std::string& sample, int camer
 json memoryRun(DeliveryRunner& runner, std::size_t total, double lossFreeRate)
 {
     const double rate = std::max(1000.0, std::min(kMemoryMaxRate, kMemoryRateShare * lossFreeRate));
-    const std::int64_t before = residentKib();
+    const std::int64_t before = residentBytes() / 1024;
     json series = json::array();
     std::size_t delivered = 0;
     for (std::size_t sent = 0; sent < total; sent += kMemoryRunMessages)
     {
         const auto trial = runner.run(rate, double(kMemoryRunMessages) / rate);
         delivered += trial.latency.delivered;
-        series.push_back(residentKib());
+        series.push_back(residentBytes() / 1024);
     }
-    const std::int64_t after = residentKib();
+    const std::int64_t after = residentBytes() / 1024;
     return {
         {"messages", total},
         {"rate", rate},
@@ -101,12 +105,12 @@ struct Side
 
     void addCameras(int cameras)
     {
-        const std::int64_t rssBefore = residentKib();
+        const std::int64_t rssBefore = residentBytes() / 1024;
         added = cameras - cameraCount;
         topology->setCameraCount(cameras);
         if (!waitForCameras(*publisher, *recorder, cameras, kCameraWaitS))
             throw std::runtime_error(name + ": cameras unreachable");
-        rssPerAddedCameraKib = added > 0 ? double(residentKib() - rssBefore) / added : 0.0;
+        rssPerAddedCameraKib = added > 0 ? double(residentBytes() / 1024 - rssBefore) / added : 0.0;
         cameraCount = cameras;
     }
 

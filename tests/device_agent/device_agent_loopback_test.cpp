@@ -4,15 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include <fstream>
 #include <optional>
 
 #ifndef _WIN32
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <tests/support/process_probes/process_usage.h>
+#include <tests/support/process_probes/tcp_ports.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -23,9 +21,9 @@
 #include <nx/sdk/helpers/device_info.h>
 
 #include "agent_fixture.h"
+#include "appliance_messages.h"
 #include "recorded_packets.h"
 #include "test_log.h"
-#include "test_messages.h"
 #include "test_publisher.h"
 
 namespace korvalith::test {
@@ -245,11 +243,8 @@ public:
     AddressSpaceLimit()
     {
         getrlimit(RLIMIT_AS, &m_limit);
-        std::ifstream statm("/proc/self/statm");
-        std::size_t pages = 0;
-        statm >> pages;
         rlimit lowered = m_limit;
-        lowered.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + kMargin;
+        lowered.rlim_cur = static_cast<rlim_t>(mappedBytes()) + kMargin;
         setrlimit(RLIMIT_AS, &lowered);
     }
 
@@ -259,19 +254,6 @@ private:
     static constexpr std::size_t kMargin = 2 * 1024 * 1024; //< A thread stack takes 8 MB.
     rlimit m_limit{};
 };
-
-/** Whether something listens on 127.0.0.1:788, asked with a plain TCP connection. */
-bool listensOnLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(788);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return listening;
-}
 
 TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
 {
@@ -285,7 +267,8 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     // a user who may not bind port 788 sees the relay's line instead.
     const auto relayBound = [&]
     {
-        return listensOnLoopbackPort() || log.count(std::string("bind error ") + kLoopbackEndpoint) != 0;
+        return loopbackPortListening(788)
+            || log.count(std::string("bind error ") + kLoopbackEndpoint) != 0;
     };
     for (const auto end = Clock::now() + 3s; !relayBound() && Clock::now() < end;)
         std::this_thread::sleep_for(10ms);

@@ -18,8 +18,8 @@
 #include <loop_kit/stoppable_thread.h>
 #include <protocol/zeromq_filter.h>
 
+#include "appliance_messages.h"
 #include "loop_camera.h"
-#include "test_messages.h"
 #include "test_publisher.h"
 
 namespace korvalith::test {

@@ -64,9 +64,8 @@ TEST(Demo, countsTheLossesWhoseLinesTheFloodLeftOut)
     {
         std::ofstream file(samples.path() / "flood.jsonl");
         for (int i = 0; i < kBroken; ++i)
-            file << subscriptionPrefix(kCameraA) << "\n";
-        file << messageFor(kCameraA, nlohmann::ordered_json::parse(
-            R"({"meta":{"metadata":{"annotations":[{"track_id":1,"class":"person","bbox":[0,0,1,1]}]}}})")) << "\n";
+            file << truncatedMessage(kCameraA) << "\n";
+        file << metaMessage(kCameraA, 1) << "\n";
     }
     ChildProcess demo({kToolPath, "demo", "--work-dir", workDirectory.path().string(),
         "--samples", samples.path().string()});

@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "korvalith_runs.h"
 
@@ -21,18 +23,11 @@ namespace korvalith::test {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 using ::testing::SizeIs;
 
 // Destroying an agent waits for its thread, which sees the stop request within one poll (1 s).
 constexpr auto kRemoveBound = 1500ms;
-
-std::string metaFor(const std::string& deviceId)
-{
-    const ordered_json bus = {{"track_id", 4}, {"class", "bus"}, {"bbox", {0.1, 0.1, 0.2, 0.2}}};
-    return messageFor(deviceId, {{"meta", {{"metadata", {{"annotations", ordered_json::array({bus})}}}}}});
-}
 
 std::size_t countContaining(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -83,11 +78,12 @@ TEST(HostCommands, framesGateNewAgentsAndRemoveStopsOneAgentWhileTrafficFlows)
     // settings too).
     ASSERT_TRUE(host.command("frames off", "frames off")) << host.process().errText();
     ASSERT_TRUE(host.command("add " + kCameraB, "added " + kCameraB)) << host.process().errText();
-    ASSERT_EQ(sendMessages(port, {eventFor(kCameraB, "b1"), eventFor(kCameraA, "a1")}, host.workDirectory()), 0);
+    ASSERT_EQ(sendMessages(port, {captionedEventMessage(kCameraB, "b1"), captionedEventMessage(kCameraA, "a1")},
+        host.workDirectory()), 0);
     auto packets = host.packetsByDevice(2);
     ASSERT_THAT(packets[kCameraA], SizeIs(2));
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(sendMessages(port, {eventFor(kCameraA, "a2")}, host.workDirectory()), 0);
+    ASSERT_EQ(sendMessages(port, {captionedEventMessage(kCameraA, "a2")}, host.workDirectory()), 0);
     const auto later = host.packetsByDevice(2);
     ASSERT_THAT(later.count(kCameraA) ? later.at(kCameraA) : std::vector<json>(), SizeIs(2));
     EXPECT_EQ(later.at(kCameraA)[0].at("timestampUs"), packets[kCameraA][0].at("timestampUs"))
@@ -99,7 +95,7 @@ TEST(HostCommands, framesGateNewAgentsAndRemoveStopsOneAgentWhileTrafficFlows)
     // Frames again: B's messages come through.
     ASSERT_TRUE(host.command("frames on", "frames on"));
     std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(sendMessages(port, {eventFor(kCameraB, "b2")}, host.workDirectory()), 0);
+    ASSERT_EQ(sendMessages(port, {captionedEventMessage(kCameraB, "b2")}, host.workDirectory()), 0);
     packets = host.packetsByDevice(2);
     ASSERT_THAT(packets[kCameraB], SizeIs(2));
     EXPECT_EQ(packets[kCameraB][0].at("items").at(0).at("caption"), "b2");
@@ -107,7 +103,7 @@ TEST(HostCommands, framesGateNewAgentsAndRemoveStopsOneAgentWhileTrafficFlows)
 
     // Both cameras' meta messages at 400 a second for 5 s, while A is removed.
     const auto trafficFile = host.workDirectory() / "traffic.jsonl";
-    std::ofstream(trafficFile) << metaFor(kCameraA) << "\n" << metaFor(kCameraB) << "\n";
+    std::ofstream(trafficFile) << metaMessage(kCameraA) << "\n" << metaMessage(kCameraB) << "\n";
     ChildProcess traffic({kToolPath, "send", "--to", "tcp://127.0.0.1:" + std::to_string(port), "--rate", "400/s",
         "--loop", "1000", trafficFile.string()});
     packets = host.packetsByDevice(40);

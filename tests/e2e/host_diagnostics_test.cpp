@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "korvalith_runs.h"
 
@@ -24,11 +26,11 @@ TEST(HostDiagnostics, theEventsOfAnAgentAndOfTheEngineReachStandardOutputAsDocum
     ASSERT_TRUE(host.waitForRelay(port)) << host.process().errText();
 
     // The same message with the camera id in lower case: it reaches no camera.
-    std::string lowerCase = eventFor(kCameraA, "Gate 1");
-    const std::size_t idStart = subscriptionPrefix(kCameraA).size() - 37;
+    std::string lowerCase = captionedEventMessage(kCameraA, "Gate 1");
+    const std::size_t idStart = tool::subscriptionPrefix(kCameraA).size() - 37;
     for (std::size_t i = idStart; i < idStart + 36; ++i)
         lowerCase[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerCase[i])));
-    ASSERT_EQ(sendMessages(port, {eventFor(kCameraA, "Gate 1"), lowerCase}, host.workDirectory()), 0);
+    ASSERT_EQ(sendMessages(port, {captionedEventMessage(kCameraA, "Gate 1"), lowerCase}, host.workDirectory()), 0);
 
     const auto first = host.nextDiagnostic(10s);
     const auto second = host.nextDiagnostic(10s);
@@ -59,7 +61,7 @@ TEST(HostDiagnostics, theEventsOfAnAgentAndOfTheEngineReachStandardOutputAsDocum
     std::optional<json> packet;
     for (int attempt = 0; attempt < 20 && !packet; ++attempt)
     {
-        ASSERT_EQ(sendMessages(port, {eventFor(kCameraA, "Gate 2")}, host.workDirectory()), 0);
+        ASSERT_EQ(sendMessages(port, {captionedEventMessage(kCameraA, "Gate 2")}, host.workDirectory()), 0);
         packet = host.nextPacket(500ms);
     }
     ASSERT_TRUE(packet) << host.process().errText();

@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "korvalith_runs.h"
 
@@ -60,7 +62,7 @@ int sendEvents(int port, const std::vector<std::string>& eventCaptions, const st
     {
         std::ofstream out(file, std::ios::binary);
         for (const auto& caption: eventCaptions)
-            out << eventFor(kCameraA, caption) << "\n";
+            out << captionedEventMessage(kCameraA, caption) << "\n";
     }
     ChildProcess send({kToolPath, "send", "--to", "tcp://127.0.0.1:" + std::to_string(port), "--rate", rate,
         file.string()});

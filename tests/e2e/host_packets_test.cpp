@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "korvalith_runs.h"
 
@@ -119,7 +121,7 @@ TEST(HostPackets, eachCameraGetsItsOwnPacketsOnItsFrameTimeAndSettingsOnStdinTak
             {"event", event("LPR", {objectEntry(7, "person", 0.1, 0.2, 0.4, 0.6)}, ordered_json::array({5, 9}))}}),
         messageFor(kCameraB, {{"meta", meta({faceAnnotation})}}),
         // Cut off after the id: one " exception: " line, and B's next message is handled.
-        subscriptionPrefix(kCameraB),
+        truncatedMessage(kCameraB),
         // An event and a meta part in one message: the meta objects carry the captions of the
         // events that named their tracks, this one's included.
         messageFor(kCameraA, {{"caption", "Door 2"}, {"description", "car in zone"},

@@ -11,6 +11,8 @@
 
 #include <protocol/endpoints.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "korvalith_runs.h"
 
@@ -23,7 +25,7 @@ constexpr int kMessages = 20;
 
 std::string numberedEvent(int number)
 {
-    return eventFor(kCameraA, "message " + std::to_string(number));
+    return captionedEventMessage(kCameraA, "message " + std::to_string(number));
 }
 
 /** The packets that the host prints for camera A, up to `count`, within the timeout. */
@@ -83,7 +85,7 @@ TEST(LoopbackEndpoint, tapSeesEveryRelayedMessageWhileTheCamerasAreServed)
     bool listening = false;
     while (!listening && probes < 50)
     {
-        ASSERT_EQ(sendMessages(port, {eventFor(kCameraA, "probe " + std::to_string(++probes))},
+        ASSERT_EQ(sendMessages(port, {captionedEventMessage(kCameraA, "probe " + std::to_string(++probes))},
             run.workDirectory()), 0);
         listening = tap.out().waitForText("probe ", 500ms).has_value();
     }

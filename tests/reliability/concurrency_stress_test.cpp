@@ -17,14 +17,14 @@
 
 #include <nx/sdk/analytics/helpers/engine_info.h>
 
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/log_records.h"
-#include "support/plugin_session.h"
-#include "support/scratch_work_dir.h"
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "log_records.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono;
@@ -91,7 +91,7 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
             bool all = true;
             for (int i = 0; i < kStableCameras; ++i)
             {
-                appliance.send(metaMessage(deviceIdOfCamera(i), 1));
+                appliance.send(twoObjectMetaMessage(deviceIdOfCamera(i), 1));
                 all = all && cameras[i].handler->packets() > 0;
             }
             return all;
@@ -107,8 +107,8 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
             [&](int turn)
             {
                 for (int i = 0; i < kStableCameras; ++i)
-                    appliance.send(metaMessage(deviceIdOfCamera(i), turn % 50));
-                appliance.send(metaMessage(deviceIdOfCamera(kChurnCamera), turn % 50));
+                    appliance.send(twoObjectMetaMessage(deviceIdOfCamera(i), turn % 50));
+                appliance.send(twoObjectMetaMessage(deviceIdOfCamera(kChurnCamera), turn % 50));
                 if (turn % 5 == 0)
                 {
                     appliance.send(eventMessage(deviceIdOfCamera(turn % kStableCameras), turn % 50));
@@ -186,14 +186,14 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
         EXPECT_TRUE(waitFor(
             [&]
             {
-                appliance.send(metaMessage(deviceIdOfCamera(i), 7));
+                appliance.send(twoObjectMetaMessage(deviceIdOfCamera(i), 7));
                 return cameras[i].handler->objects() > before;
             }, 5s)) << "camera " << i;
         EXPECT_EQ(cameras[i].handler->untimed(), 0);
     }
 
     cameras.clear();
-    const LogRecords log = readLogRecords(kCurrentLogFile);
+    const LogRecords log = readLogRecords(kLogFileName);
     EXPECT_THAT(log.torn, testing::IsEmpty());
     EXPECT_GT(log.records.size(), 0u);
     for (const std::string& record: log.records)
@@ -201,4 +201,4 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

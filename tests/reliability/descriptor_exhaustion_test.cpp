@@ -13,16 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include "descriptor_exhaustion.h"
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/log_records.h"
-#include "support/plugin_session.h"
-#include "support/process_resources.h"
-#include "support/scratch_work_dir.h"
+#include <tests/support/process_probes/process_usage.h>
 
-namespace korvalith::reliability {
+#include "descriptor_exhaustion.h"
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "log_records.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
+
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -104,7 +105,7 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
     // The episodes still open are those of agents without a socket, which do not deliver.
     std::size_t refusals = 0;
     std::size_t recoveries = 0;
-    for (const std::string& record: readLogRecords(kCurrentLogFile).records)
+    for (const std::string& record: readLogRecords(kLogFileName).records)
     {
         refusals += record.find(kRefusedSocket) != std::string::npos ? 1 : 0;
         recoveries += record.find(kSocketBackAgain) != std::string::npos ? 1 : 0;
@@ -137,10 +138,10 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
 
     {
         // Before the relay's start-up wait is over: it cannot make its ingest socket then.
-        const korvalith::test::DescriptorExhaustion exhaustion;
+        const DescriptorExhaustion exhaustion;
         std::this_thread::sleep_for(kRelayStartUpMark);
     }
-    const LogRecords refused = readLogRecords(kCurrentLogFile);
+    const LogRecords refused = readLogRecords(kLogFileName);
     const auto count = [&](const LogRecords& log, const std::string& text)
     {
         return std::count_if(log.records.begin(), log.records.end(),
@@ -157,10 +158,10 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_GT(handler->objects(), 0);
-    EXPECT_EQ(count(readLogRecords(kCurrentLogFile), "threadFuncZeromqLoop terminated!!"), 0);
+    EXPECT_EQ(count(readLogRecords(kLogFileName), "threadFuncZeromqLoop terminated!!"), 0);
     agent.reset();
     session.reset();
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

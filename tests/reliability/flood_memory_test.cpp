@@ -9,14 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/plugin_session.h"
-#include "support/process_resources.h"
-#include "support/scratch_work_dir.h"
+#include <tests/support/process_probes/process_usage.h>
 
-namespace korvalith::reliability {
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
+
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -92,4 +93,4 @@ TEST(FloodMemory, MessagesBeyondTheBoundFloodingOneCameraTakeNoMemory)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

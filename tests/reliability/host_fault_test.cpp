@@ -16,41 +16,24 @@
 
 #include <unistd.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "child_process.h"
 #include "korvalith_runs.h"
 #include "temp_directory.h"
-#include "support/log_line_forms.h"
-#include "support/log_records.h"
-#include "support/port_holder_process.h"
+#include "log_line_forms.h"
+#include "log_records.h"
+#include "port_holder_process.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
-using korvalith::test::ChildProcess;
-using korvalith::test::HostRun;
-using korvalith::test::kCameraA;
-using korvalith::test::kCameraB;
-using korvalith::test::kToolPath;
-using korvalith::test::messageFor;
 using testing::IsEmpty;
 namespace fs = std::filesystem;
 
 constexpr auto kRelayStart = 12s; //< the relay binds 5 s after the engine starts; slower under sanitizers
-
-std::string metaMessage(const std::string& deviceId, int trackId)
-{
-    return messageFor(deviceId, {{"meta", {{"metadata", {{"annotations", {
-        {{"track_id", trackId}, {"class", "person"}, {"bbox", {0.1, 0.2, 0.3, 0.4}}}}}}}}}});
-}
-
-std::string eventMessage(const std::string& deviceId, int trackId)
-{
-    return messageFor(deviceId, {{"caption", "Zone 1"}, {"description", "Person in zone"},
-        {"event", {{"trigger_type", "Intrusion"}, {"object_list", {
-            {{"tid", trackId}, {"class", "person"}, {"bbox", {{"x0", 0.1}, {"y0", 0.2}, {"x1", 0.3}, {"y1", 0.6}}}}}}}}});
-}
 
 fs::path writeMessages(const fs::path& file, const std::vector<std::string>& deviceIds, int perDevice)
 {
@@ -92,7 +75,7 @@ bool pathWorks(HostRun& run, int port, const std::string& deviceId)
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (korvalith::test::sendMessages(port, {metaMessage(deviceId, 4242)}, run.workDirectory()) != 0)
+        if (sendMessages(port, {metaMessage(deviceId, 4242)}, run.workDirectory()) != 0)
             continue;
         const auto packet = run.process().out().waitFor(
             [&](const std::string& line) { return line.find(deviceId) != std::string::npos; }, 3s);
@@ -104,7 +87,7 @@ bool pathWorks(HostRun& run, int port, const std::string& deviceId)
 
 void expectWholeLogLines(const HostRun& run)
 {
-    const LogRecords log = readLogRecords(run.workDirectory() / korvalith::test::kLogFileName);
+    const LogRecords log = readLogRecords(run.workDirectory() / kLogFileName);
     EXPECT_THAT(log.torn, IsEmpty()) << "pieces of lines in the log";
     EXPECT_FALSE(log.records.empty());
     for (const std::string& record: log.records)
@@ -122,7 +105,7 @@ void expectCleanQuit(HostRun& run)
 
 TEST(HostFaults, UnbindableAndTakenIngestPortsLeaveTheRelayRunningUntilAGoodPortWorks)
 {
-    const int taken = korvalith::test::freeTcpPort();
+    const int taken = freeTcpPort();
     PortHolderProcess holder(taken);
 
     HostRun run({"--port", "70000"});
@@ -150,7 +133,7 @@ TEST(HostFaults, UnbindableAndTakenIngestPortsLeaveTheRelayRunningUntilAGoodPort
 
 TEST(HostFaults, EngineDestroyedWithinItsFirstFiveSecondsEndsCleanlyAndANewOneWorks)
 {
-    const int port = korvalith::test::freeTcpPort();
+    const int port = freeTcpPort();
     {
         HostRun early({"--port", std::to_string(port)});
         ASSERT_TRUE(early.waitUntilReady()) << early.process().errText();
@@ -174,7 +157,7 @@ TEST(HostFaults, EngineDestroyedWithinItsFirstFiveSecondsEndsCleanlyAndANewOneWo
 
 TEST(HostFaults, AppliancePublisherKilledAndRestartedMidStream)
 {
-    const int port = korvalith::test::freeTcpPort();
+    const int port = freeTcpPort();
     HostRun run({"--port", std::to_string(port)});
     ASSERT_TRUE(run.waitUntilReady()) << run.process().errText();
     ASSERT_TRUE(run.waitForRelay(port, kRelayStart));
@@ -197,7 +180,7 @@ TEST(HostFaults, AppliancePublisherKilledAndRestartedMidStream)
 
 TEST(HostFaults, AgentRemovedWhileMessagesFloodItAndAddedAgain)
 {
-    const int port = korvalith::test::freeTcpPort();
+    const int port = freeTcpPort();
     HostRun run({"--port", std::to_string(port), "--device", kCameraA, "--device", kCameraB,
         "--set", "enableDebugDump=true", "--set", "enableMetadata=true"});
     ASSERT_TRUE(run.waitUntilReady()) << run.process().errText();
@@ -221,8 +204,8 @@ TEST(HostFaults, AgentRemovedWhileMessagesFloodItAndAddedAgain)
 
 TEST(HostFaults, SettingsChangedManyTimesASecondUnderTraffic)
 {
-    const int port = korvalith::test::freeTcpPort();
-    const int otherPort = korvalith::test::freeTcpPort();
+    const int port = freeTcpPort();
+    const int otherPort = freeTcpPort();
     HostRun run({"--port", std::to_string(port), "--device", kCameraA, "--device", kCameraB});
     ASSERT_TRUE(run.waitUntilReady()) << run.process().errText();
     ASSERT_TRUE(run.waitForRelay(port, kRelayStart));
@@ -255,7 +238,7 @@ TEST(HostFaults, SettingsChangedManyTimesASecondUnderTraffic)
 
 TEST(HostFaults, LogDirectoryNotWritable)
 {
-    const int port = korvalith::test::freeTcpPort();
+    const int port = freeTcpPort();
     const fs::path directory = fs::temp_directory_path() / ("korvalith_unwritable_" + std::to_string(::getpid()));
     fs::remove_all(directory);
     fs::create_directories(directory);
@@ -266,9 +249,9 @@ TEST(HostFaults, LogDirectoryNotWritable)
     // keeping only the right to bind the loopback endpoint's port below 1024. The build may lie
     // where nobody cannot reach it (a home directory): nobody runs copies of the tool and the
     // plugin from a directory of their own.
-    const korvalith::test::TempDirectory binaries;
+    const TempDirectory binaries;
     fs::path tool = kToolPath;
-    fs::path plugin = korvalith::test::kPluginPath;
+    fs::path plugin = kPluginPath;
     if (::geteuid() == 0)
     {
         fs::permissions(binaries.path(), fs::perms::owner_all | fs::perms::group_read
@@ -289,11 +272,11 @@ TEST(HostFaults, LogDirectoryNotWritable)
         ChildProcess host(command);
         ASSERT_TRUE(host.err().waitForText("korvalith host: ready: ", 10s)) << host.errText();
         std::this_thread::sleep_for(kRelayStart / 2 + 1s); //< no log line to wait for
-        const korvalith::test::TempDirectory scratch;
+        const TempDirectory scratch;
         bool delivered = false;
         for (int attempt = 0; attempt < 10 && !delivered; ++attempt)
         {
-            EXPECT_EQ(korvalith::test::sendMessages(port, {metaMessage(kCameraA, attempt)}, scratch.path()), 0);
+            EXPECT_EQ(sendMessages(port, {metaMessage(kCameraA, attempt)}, scratch.path()), 0);
             delivered = host.out().next(2s).has_value();
         }
         EXPECT_TRUE(delivered) << "no packet without a log file: " << host.errText();
@@ -307,4 +290,4 @@ TEST(HostFaults, LogDirectoryNotWritable)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -9,18 +9,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tests/support/process_probes/tcp_ports.h>
+
 #include "appliance_messages.h"
 #include "korvalith_runs.h"
-#include "support/log_line_forms.h"
-#include "support/log_records.h"
+#include "log_line_forms.h"
+#include "log_records.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
-using korvalith::test::HostRun;
-using korvalith::test::kCameraA;
-using korvalith::test::kCameraB;
 namespace fs = std::filesystem;
 
 std::vector<std::string> sampleMessages()
@@ -43,7 +42,7 @@ std::vector<std::string> sampleMessages()
 /** What an appliance or an attacker may send besides well-formed messages. */
 std::vector<std::string> badMessages()
 {
-    const std::string prefix = korvalith::test::subscriptionPrefix(kCameraA);
+    const std::string prefix = tool::subscriptionPrefix(kCameraA);
     return {
         prefix,
         prefix + R"(,"event":null,"caption":"x","description":"y"})",
@@ -56,7 +55,7 @@ std::vector<std::string> badMessages()
 
 TEST(LogContent, EveryRecordOfABusyRunIsOfAFormTheLibraryNames)
 {
-    const int port = korvalith::test::freeTcpPort();
+    const int port = freeTcpPort();
     HostRun run({"--port", std::to_string(port), "--device", kCameraA, "--device", kCameraB,
         "--set", "enableDebugDump=true", "--set", "enableMetadata=true", "--set", "showCounter=true"});
     ASSERT_TRUE(run.waitUntilReady()) << run.process().errText();
@@ -64,8 +63,8 @@ TEST(LogContent, EveryRecordOfABusyRunIsOfAFormTheLibraryNames)
 
     const auto samples = sampleMessages();
     ASSERT_FALSE(samples.empty());
-    EXPECT_EQ(korvalith::test::sendMessages(port, samples, run.workDirectory()), 0);
-    EXPECT_EQ(korvalith::test::sendMessages(port, badMessages(), run.workDirectory()), 0);
+    EXPECT_EQ(sendMessages(port, samples, run.workDirectory()), 0);
+    EXPECT_EQ(sendMessages(port, badMessages(), run.workDirectory()), 0);
     EXPECT_TRUE(run.waitForLogText("generateObjectMetadataPacket exception: "));
     EXPECT_TRUE(run.command("settings " + kCameraB + " enableDebugDump=false timeCorrection=0x10",
         "settings delivered to " + kCameraB));
@@ -73,7 +72,7 @@ TEST(LogContent, EveryRecordOfABusyRunIsOfAFormTheLibraryNames)
     EXPECT_TRUE(run.command("remove " + kCameraB, "removed " + kCameraB, 10s));
     EXPECT_EQ(run.quit(), 0) << run.process().errText();
 
-    const LogRecords log = readLogRecords(run.workDirectory() / korvalith::test::kLogFileName);
+    const LogRecords log = readLogRecords(run.workDirectory() / kLogFileName);
     EXPECT_THAT(log.torn, testing::IsEmpty());
     int dumps = 0;
     for (const std::string& record: log.records)
@@ -86,4 +85,4 @@ TEST(LogContent, EveryRecordOfABusyRunIsOfAFormTheLibraryNames)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

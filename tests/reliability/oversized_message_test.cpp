@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/plugin_session.h"
-#include "support/scratch_work_dir.h"
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -62,4 +62,4 @@ TEST(IngestBound, AMessageBeyondOneMebibyteIsDroppedAndTheApplianceGoesOn)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -13,9 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/handling_checks.h"
+#include "handling_checks.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using testing::HasSubstr;
@@ -152,4 +152,4 @@ TEST(HostileMessages, AreHandledWithOneLineAtMostAndNoCrash)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

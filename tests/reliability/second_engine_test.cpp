@@ -11,14 +11,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/log_records.h"
-#include "support/plugin_session.h"
-#include "support/scratch_work_dir.h"
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "log_records.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -50,7 +50,7 @@ bool logHas(const std::string& text, std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        for (const std::string& record: readLogRecords(kCurrentLogFile).records)
+        for (const std::string& record: readLogRecords(kLogFileName).records)
         {
             if (record.find(text) != std::string::npos)
                 return true;
@@ -95,9 +95,9 @@ TEST(SecondEngine, EachEngineServesItsOwnAgentsAndAnAgentOfAGoneEngineHearsNothi
     firstAgent.reset();
     secondAgent.reset();
     lateAgent.reset();
-    const LogRecords log = readLogRecords(kCurrentLogFile);
+    const LogRecords log = readLogRecords(kLogFileName);
     EXPECT_THAT(log.torn, testing::IsEmpty());
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

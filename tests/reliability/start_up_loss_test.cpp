@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/plugin_session.h"
-#include "support/scratch_work_dir.h"
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,4 +64,4 @@ TEST(StartUp, APublisherThatSendsOnceTheRelayHasSubscribedLosesNothing)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test

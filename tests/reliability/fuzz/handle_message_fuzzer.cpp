@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/handling_checks.h"
+#include "handling_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace korvalith::reliability;
+    using namespace korvalith::test;
 
     static RecordingCamera camera;
     handleInput(std::string(reinterpret_cast<const char*>(data), size), camera);

@@ -16,13 +16,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include "support/appliance_messages.h"
-#include "support/test_appliance.h"
-#include "support/counting_handler.h"
-#include "support/plugin_session.h"
-#include "support/process_resources.h"
+#include <tests/support/process_probes/process_usage.h>
 
-namespace korvalith::reliability {
+#include "appliance_messages.h"
+#include "test_appliance.h"
+#include "counting_handler.h"
+#include "log_records.h"
+#include "plugin_session.h"
+
+namespace korvalith::test {
 namespace {
 
 using namespace std::chrono;
@@ -83,7 +85,7 @@ public:
                 if (camera->handler->packets() == 0)
                 {
                     all = false;
-                    m_publisher.send(metaMessage(camera->deviceId, 1));
+                    m_publisher.send(twoObjectMetaMessage(camera->deviceId, 1));
                 }
             }
             if (all)
@@ -103,7 +105,7 @@ public:
             const int trackId = 100 + turn % 40;
             for (Camera* camera: m_cameras)
             {
-                send(*camera, metaMessage(camera->deviceId, trackId), camera->metaSent);
+                send(*camera, twoObjectMetaMessage(camera->deviceId, trackId), camera->metaSent);
                 if (turn % ticksPerEvent == 0)
                     send(*camera, eventMessage(camera->deviceId, trackId), camera->eventsSent);
             }
@@ -325,7 +327,7 @@ int run(const Options& options)
     }
     appliances.clear();
     session.reset();
-    const LogCounts log = countLogLines("log_korvalith_0.log");
+    const LogCounts log = countLogLines(kLogFileName);
 
     const ProcessResources used = currentProcessResources();
 
@@ -366,11 +368,11 @@ int run(const Options& options)
 }
 
 } // namespace
-} // namespace korvalith::reliability
+} // namespace korvalith::test
 
 int main(int argc, char** argv)
 {
-    korvalith::reliability::Options options;
+    korvalith::test::Options options;
     CLI::App app{"Soak test of the plugin: many cameras at a realistic rate for a long time"};
     app.add_option("--minutes", options.minutes, "measured run time")->check(CLI::PositiveNumber);
     app.add_option("--cameras", options.cameras, "device agents")->check(CLI::Range(1, 1000));
@@ -386,7 +388,7 @@ int main(int argc, char** argv)
     CLI11_PARSE(app, argc, argv);
     try
     {
-        return korvalith::reliability::run(options);
+        return korvalith::test::run(options);
     }
     catch (const std::exception& e)
     {

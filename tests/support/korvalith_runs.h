@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
+#include "log_records.h"
 #include "temp_directory.h"
 
 namespace korvalith::test {
@@ -22,10 +23,8 @@ using namespace std::chrono_literals;
 inline const std::string kToolPath = KORVALITH_TOOL_PATH;
 inline const std::string kPluginPath = KORVALITH_PLUGIN_PATH;
 
-inline constexpr const char* kLogFileName = "log_korvalith_0.log";
-
-// A TCP port that nobody listens on just now, on any interface.
-int freeTcpPort();
+// The print prefix with which every log line of this camera's agent begins.
+std::string agentLogPrefix(const std::string& deviceId);
 
 std::vector<std::string> readLines(const std::filesystem::path& path);
 

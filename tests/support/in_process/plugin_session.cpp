@@ -9,7 +9,7 @@
 
 #include <plugin/plugin.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
@@ -101,4 +101,4 @@ std::int64_t wallClockUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 /**
  * Another process that listens on a TCP port of all interfaces, as a foreign service on the
@@ -27,4 +27,4 @@ private:
     pid_t m_pid = -1;
 };
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 namespace {
 
@@ -73,4 +73,4 @@ void PortHolderProcess::free()
     m_pid = -1;
 }
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 /**
  * The log file cut into records: a record is one line that begins with a prefix ("[" ... "] "),
@@ -20,7 +20,7 @@ struct LogRecords
 
 LogRecords readLogRecords(const std::filesystem::path& file);
 
-/** The log file of this process's current load, in the working directory. */
-inline const char* kCurrentLogFile = "log_korvalith_0.log";
+/** The log file of the plugin's current load, in the working directory of the process that loaded it. */
+inline constexpr const char* kLogFileName = "log_korvalith_0.log";
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

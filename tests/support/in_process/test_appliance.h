@@ -5,7 +5,7 @@
 #include <tools/korvalith/appliance/appliance_publisher.h>
 #include <tools/korvalith/appliance/endpoints.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 /**
  * One appliance of the tests, connected to an engine's ingest port on this machine. At the
@@ -22,4 +22,4 @@ public:
     }
 };
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

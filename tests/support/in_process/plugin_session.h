@@ -9,7 +9,7 @@
 #include <nx/sdk/analytics/i_plugin.h>
 #include <nx/sdk/ptr.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 using Settings = std::map<std::string, std::string>;
 
@@ -55,4 +55,4 @@ void pushVideoFrame(nx::sdk::analytics::IConsumingDeviceAgent& agent, std::int64
 /** The wall-clock time in microseconds, as the server stamps its frames. */
 std::int64_t wallClockUs();
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

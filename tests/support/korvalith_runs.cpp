@@ -1,17 +1,8 @@
 #include "korvalith_runs.h"
 
-#include "appliance_messages.h"
-
 #include <atomic>
-#include <cerrno>
 #include <fstream>
-#include <stdexcept>
-#include <system_error>
 #include <thread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace korvalith::test {
 
@@ -21,6 +12,9 @@ namespace {
 
 constexpr const char* kHostReportPrefix = "korvalith host: ";
 constexpr auto kLogPollInterval = 50ms;
+
+// "{", the first 8 digits of the id, as the plugin writes its device prefix.
+constexpr std::size_t kIdCharactersInPrefix = 9;
 
 std::vector<std::string> hostCommand(
     const std::string& plugin, const fs::path& workDirectory, const std::vector<std::string>& arguments)
@@ -32,22 +26,9 @@ std::vector<std::string> hostCommand(
 
 } // namespace
 
-int freeTcpPort()
+std::string agentLogPrefix(const std::string& deviceId)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    const bool found = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    if (!found)
-        throw std::runtime_error("no free TCP port");
-    return ntohs(address.sin_port);
+    return "[device_" + deviceId.substr(0, kIdCharactersInPrefix) + "..}] ";
 }
 
 std::vector<std::string> readLines(const fs::path& path)

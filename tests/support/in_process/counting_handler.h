@@ -9,7 +9,7 @@
 #include <nx/sdk/helpers/ref_countable.h>
 #include <nx/sdk/ptr.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 /**
  * The server's side of one device agent, reduced to counts: how many event and object packets the
@@ -56,4 +56,4 @@ private:
     std::atomic<std::int64_t> m_untimed{0};
 };
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -1,6 +1,6 @@
 #include "scratch_work_dir.h"
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 ScratchWorkDir::ScratchWorkDir(const std::string& name):
     m_previous(std::filesystem::current_path()),
@@ -17,4 +17,4 @@ ScratchWorkDir::~ScratchWorkDir()
     std::filesystem::current_path(m_previous, ignored);
 }
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -8,7 +8,7 @@
 
 #include <translation/message_handling.h>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 namespace {
 
@@ -116,4 +116,4 @@ void clearRecords(RecordingCamera& camera)
     camera.lines.clear();
 }
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

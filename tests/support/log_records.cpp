@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 namespace {
 
@@ -70,4 +70,4 @@ LogRecords readLogRecords(const std::filesystem::path& file)
     return result;
 }
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::optional<std::string> unnamedLogRecord(const std::string& record)
     return "a line of no known form";
 }
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

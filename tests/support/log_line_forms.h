@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 /**
  * Every kind of line that the library writes, as a table of forms: the writer's prefix, then the
@@ -12,4 +12,4 @@ namespace korvalith::reliability {
  */
 std::optional<std::string> unnamedLogRecord(const std::string& record);
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -6,9 +6,7 @@
 
 #include "recording_camera.h"
 
-namespace korvalith::reliability {
-
-using korvalith::test::RecordingCamera;
+namespace korvalith::test {
 
 /** The settings byte that begins each fuzz input and each kept regression input. */
 enum InputFlag: std::uint8_t
@@ -34,4 +32,4 @@ std::vector<std::string> handlingProblems(const RecordingCamera& camera);
 /** Forgets the pushed packets and the printed lines; the track cache stays as it is. */
 void clearRecords(RecordingCamera& camera);
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace korvalith::reliability {
+namespace korvalith::test {
 
 /**
  * Moves the process into a fresh folder of its own under the current one, where the plugin's log
@@ -25,4 +25,4 @@ private:
     std::filesystem::path m_path;
 };
 
-} // namespace korvalith::reliability
+} // namespace korvalith::test

@@ -1,0 +1,71 @@
+#include "tcp_ports.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <system_error>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace korvalith::test {
+
+namespace {
+
+/** A TCP socket, closed when it goes. */
+class TcpSocket
+{
+public:
+    TcpSocket(): m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+    ~TcpSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+sockaddr_in addressOf(std::uint32_t host, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(host);
+    return address;
+}
+
+} // namespace
+
+int freeTcpPort()
+{
+    const TcpSocket socket;
+    if (socket.fd() < 0)
+        throw std::system_error(errno, std::generic_category(), "socket");
+    sockaddr_in address = addressOf(INADDR_ANY, 0);
+    socklen_t length = sizeof(address);
+    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+        || ::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        throw std::runtime_error("no free TCP port");
+    }
+    return ntohs(address.sin_port);
+}
+
+bool loopbackPortListening(int port)
+{
+    const TcpSocket socket;
+    if (socket.fd() < 0)
+        return false;
+    const sockaddr_in address = addressOf(INADDR_LOOPBACK, port);
+    return ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+} // namespace korvalith::test
