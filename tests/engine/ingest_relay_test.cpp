@@ -184,11 +184,13 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
     PortHolder ingestHolder("tcp://*:9013");
     const auto events = makePtr<EngineEvents>();
     engine = makeEngine(kDeliveryStartDelay);
-    engine->setHandler(events.get());
     deliverServicePort("9013");
 
-    // The loopback endpoint is tried first, at once; the ingest port after the start-up wait.
+    // The loopback endpoint is tried first, at once; the ingest port after the start-up wait. The
+    // server sets its handler a moment after it has made the engine: the event of the loopback
+    // endpoint, met before, waits for it.
     ASSERT_TRUE(log.waitForLine(takenErrorLine(loopbackEndpoint), 1s));
+    engine->setHandler(events.get());
     ASSERT_TRUE(log.waitForLine(takenErrorLine("tcp://*:9013"), kFirstBindTimeout));
     EXPECT_TRUE(canBind("tcp://*:9011")) << "the delivered port, not the default, is the first";
 
@@ -201,8 +203,7 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
     loopbackHolder.release();
     EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:9013", kNextTurnTimeout));
     EXPECT_TRUE(log.waitForLine(kPrefix + kRelay + " bind " + loopbackEndpoint, kNextTurnTimeout));
-    const bool first = tap.relays(9013);
-    if (!first) { LoopbackTap fresh(loopbackEndpoint); ADD_FAILURE() << "fresh tap: " << fresh.relays(9013) << " old again: " << tap.relays(9013); }
+    EXPECT_TRUE(tap.relays(9013));
 
     // The retry that bound the freed endpoints tried the invalid ones as well, without a line.
     EXPECT_EQ(log.count(" bind error"), 4u);

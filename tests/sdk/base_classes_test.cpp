@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -95,20 +96,44 @@ public:
     std::vector<std::string> events;
 };
 
-/** Pushes an event before there is a handler, then one with a handler, as `base` would. */
+/**
+ * Pushes events as `base` would meet them: before the server's first handler (held for it, those
+ * beyond the bound dropped), with the handler, and after the server has taken it away (dropped).
+ */
 template<typename Base, typename Handler>
-void expectEventsReachOnlyAHandler(Base& base, Handler& handler)
+void expectEventsHeldForTheFirstHandlerOnly(Base& base, Handler& handler)
 {
-    const auto early = makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::error, "Early", "no handler yet");
-    base.pushPluginDiagnosticEvent(early); //< Dropped, and logged.
-    EXPECT_EQ(early->refCount(), 1);
+    constexpr std::size_t kMaxHeld = DiagnosticEventPush<Handler>::kMaxHeld;
+    std::vector<Ptr<PluginDiagnosticEvent>> early;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i <= kMaxHeld; ++i)
+    {
+        const std::string caption = "Early " + std::to_string(i);
+        early.push_back(makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::warning, caption, "no handler yet"));
+        base.pushPluginDiagnosticEvent(early.back());
+        if (i < kMaxHeld)
+            expected.push_back("1|" + caption + "|no handler yet");
+    }
+    EXPECT_EQ(early.front()->refCount(), 2) << "held for the handler";
+    EXPECT_EQ(early.back()->refCount(), 1) << "beyond the bound: dropped, and logged";
 
     base.setHandler(&handler);
+    EXPECT_EQ(handler.events, expected);
+    EXPECT_EQ(early.front()->refCount(), 1) << "handed over, then let go";
+
     const auto event = makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::warning, "Caption", "what, where, what to do");
     base.pushPluginDiagnosticEvent(event);
     base.pushPluginDiagnosticEvent(nullptr); //< Nothing to hand over.
-    EXPECT_EQ(handler.events, std::vector<std::string>{"1|Caption|what, where, what to do"});
+    expected.push_back("1|Caption|what, where, what to do");
+    EXPECT_EQ(handler.events, expected);
     EXPECT_EQ(event->refCount(), 1); //< The push gave up the reference it was handed.
+
+    base.setHandler(nullptr);
+    const auto late = makePtr<PluginDiagnosticEvent>(IPluginDiagnosticEvent::Level::error, "Late", "handler gone");
+    base.pushPluginDiagnosticEvent(late);
+    EXPECT_EQ(late->refCount(), 1) << "once the server has had a handler, none is held";
+    base.setHandler(&handler);
+    EXPECT_EQ(handler.events, expected);
 }
 
 } // namespace
@@ -180,18 +205,18 @@ TEST(PluginDiagnosticEvent, AnswersItsInterfaceAndKeepsItsTexts)
     EXPECT_FALSE(queryInterfacePtr<IMetadataPacket>(event));
 }
 
-TEST(DiagnosticEventPush, ReachesTheEnginesHandlerOnlyOnceItHasOne)
+TEST(DiagnosticEventPush, AnEngineHoldsItsEarlyEventsForTheServersFirstHandler)
 {
     auto engine = makePtr<TestEngine>();
     auto handler = makePtr<EngineEventHandler>();
-    expectEventsReachOnlyAHandler(*engine, *handler);
+    expectEventsHeldForTheFirstHandlerOnly(*engine, *handler);
 }
 
-TEST(DiagnosticEventPush, ReachesTheAgentsHandlerOnlyOnceItHasOne)
+TEST(DiagnosticEventPush, AnAgentHoldsItsEarlyEventsForTheServersFirstHandler)
 {
     auto agent = makePtr<TestAgent>(makePtr<DeviceInfo>("{1A2B3C4D-0000-4000-8000-000000000000}").get());
     auto handler = makePtr<CountingHandler>();
-    expectEventsReachOnlyAHandler(*agent, *handler);
+    expectEventsHeldForTheFirstHandlerOnly(*agent, *handler);
 }
 
 } // namespace korvalith::test

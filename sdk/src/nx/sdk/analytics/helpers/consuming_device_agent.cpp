@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <nx/kit/debug.h>
-#include <nx/sdk/analytics/helpers/diagnostic_event_push.h>
 #include <nx/sdk/helpers/print_prefix.h>
 #include <nx/sdk/helpers/settings_and_manifest.h>
 
@@ -55,6 +54,7 @@ void ConsumingDeviceAgent::setHandler(IHandler* handler)
     Ptr<IHandler> held = shareToPtr(handler);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_handler.swap(held);
+    m_diagnosticEvents.handlerSet(m_handler);
 }
 
 Result<void> ConsumingDeviceAgent::setNeededMetadataTypes(const IMetadataTypes* neededMetadataTypes)
@@ -140,7 +140,8 @@ void ConsumingDeviceAgent::pushMetadataPacket(Ptr<IMetadataPacket> metadataPacke
 
 void ConsumingDeviceAgent::pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event)
 {
-    pushDiagnosticEventToHandler(m_mutex, m_handler, m_printPrefix, std::move(event));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_diagnosticEvents.push(m_handler, m_printPrefix, std::move(event));
 }
 
 } // namespace nx::sdk::analytics

@@ -12,6 +12,7 @@
 #include <nx/sdk/helpers/settings_store.h>
 #include <nx/sdk/i_device_info.h>
 #include <nx/sdk/ptr.h>
+#include <nx/sdk/analytics/helpers/diagnostic_event_push.h>
 
 namespace nx::sdk::analytics {
 
@@ -57,7 +58,10 @@ protected:
      */
     void pushMetadataPacket(Ptr<IMetadataPacket> metadataPacket);
 
-    /** As pushMetadataPacket(), under the same lock: dropped and logged without a handler. */
+    /**
+     * As pushMetadataPacket(), under the same lock; before the server's first handler the event is
+     * held for it, later without one it is dropped and logged (DiagnosticEventPush).
+     */
     void pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event);
 
     const std::string& printPrefix() const { return m_printPrefix; }
@@ -72,6 +76,7 @@ private:
     const std::string m_printPrefix;
     std::mutex m_mutex;
     Ptr<IHandler> m_handler;
+    DiagnosticEventPush<IHandler> m_diagnosticEvents;
     SettingsStore m_settings;
 };
 

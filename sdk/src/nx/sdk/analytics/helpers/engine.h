@@ -7,6 +7,7 @@
 #include <nx/sdk/helpers/ref_countable.h>
 #include <nx/sdk/helpers/settings_store.h>
 #include <nx/sdk/ptr.h>
+#include <nx/sdk/analytics/helpers/diagnostic_event_push.h>
 
 namespace nx::sdk::analytics {
 
@@ -54,8 +55,9 @@ protected:
     std::string settingValue(const std::string& key) const { return m_settings.value(key); }
 
     /**
-     * Hands the event to the server's handler under the engine's lock; without a handler the
-     * event is dropped and logged. Any thread may push.
+     * Hands the event to the server's handler under the engine's lock; before the server's first
+     * handler the event is held for it, later without one it is dropped and logged
+     * (DiagnosticEventPush). Any thread may push.
      */
     void pushPluginDiagnosticEvent(Ptr<IPluginDiagnosticEvent> event);
 
@@ -64,6 +66,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_printPrefix;
     Ptr<IHandler> m_handler;
+    DiagnosticEventPush<IHandler> m_diagnosticEvents;
     SettingsStore m_settings;
 };
 
