@@ -1,7 +1,7 @@
 #include "camera_diagnostics.h"
 
+#include <protocol/log_labels.h>
 #include <translation/log_quote.h>
-#include <translation/translation_output.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 

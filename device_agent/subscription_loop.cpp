@@ -10,6 +10,7 @@
 #include <loop_kit/descriptor_headroom.h>
 #include <loop_kit/retry_pause.h>
 #include <loop_kit/zeromq_failure.h>
+#include <protocol/log_labels.h>
 #include <translation/loop_log_name.h>
 #include <translation/message_handling.h>
 
@@ -68,7 +69,7 @@ void SubscriptionLoop::run() noexcept
         }
         catch (const std::exception& e)
         {
-            logLine(" exception: ", e.what());
+            logLine(kExceptionLabel, e.what());
         }
     } while (pauseBeforeRetry(m_stopRequested));
     try
@@ -162,7 +163,7 @@ void SubscriptionLoop::deliver(TranslationOutput output)
     catch (const std::exception& e)
     {
         // Like a failure of the handling: the rest of the message is lost, the camera goes on.
-        logLine(" exception: ", e.what());
+        logLine(kExceptionLabel, e.what());
     }
 }
 

@@ -5,6 +5,12 @@
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
+ * Separates a failed operation's name from the exception's text in its log line, an exception
+ * line: the translation and the loops write it, the camera's diagnostics and the tool read it back.
+ */
+inline constexpr std::string_view kExceptionLabel = " exception: ";
+
+/**
  * Follows the loop's name in the line that counts a camera's exception lines left out; then the
  * count. The device agent writes it, and the tool reads it back from the log.
  */

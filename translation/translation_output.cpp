@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <protocol/log_labels.h>
+
 #include "log_quote.h"
 
 namespace nx::vms_server_plugins::analytics::sample {

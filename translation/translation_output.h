@@ -11,9 +11,6 @@
 
 namespace nx::vms_server_plugins::analytics::sample {
 
-/** Separates a failed operation's name from the exception's text in its log line. */
-inline constexpr std::string_view kExceptionLabel = " exception: ";
-
 /** One log line of a translation, without the camera's print prefix. */
 struct LogLine
 {

@@ -10,9 +10,9 @@ namespace korvalith::tool {
 
 namespace {
 
+using nx::vms_server_plugins::analytics::sample::kExceptionLabel;
 using nx::vms_server_plugins::analytics::sample::kLeftOutExceptionLinesLabel;
 
-constexpr std::string_view kExceptionLabel = " exception: ";
 constexpr std::string_view kPrefixEnd = "] ";
 constexpr std::string_view kDevicePrefix = "[device_{";
 constexpr std::string_view kEnginePrefix = "[engine";
