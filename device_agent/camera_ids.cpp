@@ -16,14 +16,8 @@ CameraIds::Registration::~Registration()
 
 std::vector<std::string> CameraIds::ids() const
 {
-    std::vector<std::string> ids;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        ids = m_ids;
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ids;
 }
 
 void CameraIds::add(const std::string& id)

@@ -36,7 +36,10 @@ public:
     /** Moves with every registration and every end of one. */
     std::uint64_t version() const { return m_version.load(std::memory_order_acquire); }
 
-    /** The ids registered now, once each. */
+    /**
+     * The ids registered now, one entry per registration and in no order: the relay's check sorts
+     * them and keeps each once.
+     */
     std::vector<std::string> ids() const;
 
 private:

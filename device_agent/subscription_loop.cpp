@@ -116,8 +116,9 @@ void SubscriptionLoop::subscribeAndServe()
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
-    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(ExceptionLineLimit::Clock::now()));
-    m_diagnostics.sendDue(std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(now));
+    m_diagnostics.sendDue(now);
 
     zmq::message_t message;
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};

@@ -21,7 +21,6 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-
 /** The id without braces and blanks. */
 std::string bare(std::string_view id)
 {
@@ -33,7 +32,6 @@ std::string bare(std::string_view id)
     }
     return text;
 }
-
 
 /** The id in lower case, without braces and blanks: what a near miss has in common with the camera's. */
 std::string folded(std::string_view id)

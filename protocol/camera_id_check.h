@@ -47,7 +47,10 @@ public:
     /** How far into a message that does not begin with the fixed start the id is looked for. */
     static constexpr std::size_t kScannedBytes = 256;
 
-    /** The ids of the engine's cameras, as their messages have them (their filters' ids). */
+    /**
+     * The ids of the engine's cameras, as their messages have them (their filters' ids), in any
+     * order and any of them more than once.
+     */
     void setCameraIds(std::vector<std::string> cameraIds);
 
     Verdict check(std::string_view message);
