@@ -2,12 +2,15 @@
 // it, in a child process) and real sockets. Each test checks that the host process stays up, that
 // the log holds only whole lines, and that messages reach the agents again once the fault is gone.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +47,33 @@ fs::path writeMessages(const fs::path& file, const std::vector<std::string>& dev
             out << (i % 10 == 0 ? eventMessage(deviceId, i % 100) : metaMessage(deviceId, i % 100)) << "\n";
     }
     return file;
+}
+
+/**
+ * The sanitizer options of this process, for a child that runs as nobody: a suppressions file that
+ * they name is copied into `directory`, which nobody can read, and the options name the copy, as
+ * "NAME=options" for env(1). Options without such a file the child inherits as they are.
+ */
+std::vector<std::string> sanitizerOptionsReadableBy(const fs::path& directory)
+{
+    constexpr std::string_view kSuppressions = "suppressions=";
+    std::vector<std::string> assignments;
+    for (const char* name: {"TSAN_OPTIONS", "LSAN_OPTIONS"})
+    {
+        const char* value = std::getenv(name);
+        std::string options = value ? value : "";
+        const auto key = options.find(kSuppressions);
+        if (key == std::string::npos)
+            continue;
+        const auto start = key + kSuppressions.size();
+        const auto end = std::min(options.find(':', start), options.size());
+        const fs::path file = options.substr(start, end - start);
+        const fs::path copy = directory / (std::string(name) + "_" + file.filename().string());
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        options.replace(start, end - start, copy.string());
+        assignments.push_back(std::string(name) + "=" + options);
+    }
+    return assignments;
 }
 
 /** An appliance in a process of its own: `korvalith send` over a file of messages. */
@@ -248,7 +278,7 @@ TEST(HostFaults, LogDirectoryNotWritable)
     // Root writes anywhere: the host then runs as nobody, for whom the directory is read-only,
     // keeping only the right to bind the loopback endpoint's port below 1024. The build may lie
     // where nobody cannot reach it (a home directory): nobody runs copies of the tool and the
-    // plugin from a directory of their own.
+    // plugin from a directory of their own, and reads a sanitizer's suppressions from there too.
     const TempDirectory binaries;
     fs::path tool = kToolPath;
     fs::path plugin = kPluginPath;
@@ -265,8 +295,14 @@ TEST(HostFaults, LogDirectoryNotWritable)
         "--work-dir", directory.string(), "--port", std::to_string(port)};
     if (::geteuid() == 0)
     {
-        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-            "--inh-caps=+net_bind_service", "--ambient-caps=+net_bind_service", "--"});
+        std::vector<std::string> asNobody{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            "--inh-caps=+net_bind_service", "--ambient-caps=+net_bind_service", "--"};
+        if (const auto options = sanitizerOptionsReadableBy(binaries.path()); !options.empty())
+        {
+            asNobody.push_back("/usr/bin/env");
+            asNobody.insert(asNobody.end(), options.begin(), options.end());
+        }
+        command.insert(command.begin(), asNobody.begin(), asNobody.end());
     }
     {
         ChildProcess host(command);
