@@ -27,6 +27,7 @@ Engine::Engine(RelayOptions relayOptions):
             threadFuncZeromqLoop(stopRequested, options);
         })
 {
+    setSecretSettings({kCurveSecretKeySetting});
 }
 
 // m_thread, the last member, is stopped and joined first.
@@ -64,7 +65,25 @@ Result<const ISettingsResponse*> Engine::settingsReceived()
     const std::int32_t port = parseServicePort(settingValue(kServicePortSetting));
     m_servicePort = port;
     NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived" << " m_servicePort:" << port;
+    followIngestAccess();
     return response.releasePtr();
+}
+
+void Engine::followIngestAccess()
+{
+    const auto outcome = m_ingestAccess.delivered([this](const char* key) { return settingValue(key); });
+    for (const auto& refusal: outcome.refused)
+    {
+        const std::string text = "The engine setting " + refusal.setting + " was not changed: " + refusal.reason
+            + ". The engine keeps the value it had.";
+        NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived refused " << refusal.setting << ": " << refusal.reason;
+        pushDiagnosticEvent(Level::error, "Engine setting refused", text);
+    }
+    if (outcome.curvePublicKey)
+    {
+        NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived CURVE on, the engine's public key: "
+            << *outcome.curvePublicKey;
+    }
 }
 
 void Engine::pushDiagnosticEvent(Level level, std::string caption, std::string description)
@@ -76,7 +95,7 @@ void Engine::threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const 
 {
     try
     {
-        IngestRelay(m_servicePort, stopRequested, *m_link, RelayLog(*this), *this,
+        IngestRelay(m_servicePort, stopRequested, *m_link, m_ingestAccess, RelayLog(*this), *this,
             options).run();
     }
     catch (...)

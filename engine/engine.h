@@ -12,6 +12,7 @@
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
 
+#include "ingest_access.h"
 #include "ingest_relay.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -51,10 +52,14 @@ protected:
     nx::sdk::Result<const nx::sdk::ISettingsResponse*> settingsReceived() override;
 
 private:
+    /** Tells the server and the log of the access settings refused, and of CURVE's public key. */
+    void followIngestAccess();
+
     void threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options);
 
 private:
     std::atomic<std::int32_t> m_servicePort;
+    IngestAccessSettings m_ingestAccess; //< Who may feed the cameras: the relay reads it.
     const std::shared_ptr<LoopbackLink> m_link; //< The agents keep it as long as they need it.
     StoppableThread m_thread; //< Last: see StoppableThread.
 };

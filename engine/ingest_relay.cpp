@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 #include <zmq.hpp>
@@ -28,12 +29,16 @@ constexpr auto kOtherCamerasLineInterval = std::chrono::minutes(1);
 constexpr const char* kOutsideOnlyLabel =
     " the cameras are served in-process; only outside subscribers wait for ";
 
+constexpr const char* kAccessChangedLabel =
+    " ingest access changed: the ingest port is bound again, its appliances reconnect";
+
 } // namespace
 
 IngestRelay::IngestRelay(
     std::atomic<std::int32_t>& servicePort,
     const std::atomic<bool>& stopRequested,
     LoopbackLink& link,
+    const IngestAccessSettings& access,
     RelayLog log,
     DiagnosticSink& diagnostics,
     RelayOptions options)
@@ -41,8 +46,10 @@ IngestRelay::IngestRelay(
     m_servicePort(servicePort),
     m_stopRequested(stopRequested),
     m_link(link),
+    m_access(access),
     m_log(std::move(log)),
     m_options(std::move(options)),
+    m_diagnosticSink(diagnostics),
     m_diagnostics(diagnostics),
     // Different from the register's first version, so that the first message reads the ids.
     m_camerasVersion(link.cameras().version() - 1),
@@ -160,7 +167,18 @@ void IngestRelay::serve()
     std::this_thread::sleep_for(m_options.startDelay);
 
     std::int32_t boundPort = takeFirstPort();
-    auto ingest = untilDone([&] { return ingestSubscriber(); });
+    // The ZAP handler before the ingest socket: no peer is ever accepted unjudged.
+    auto guard = untilDone(
+        [&] { return IngestGuard(m_link.context(), m_access, m_options.ingestBounds, m_diagnosticSink, m_log); });
+    if (!guard)
+        return;
+    auto ingest = untilDone(
+        [&]
+        {
+            zmq::socket_t socket = ingestSubscriber();
+            guard->guard(socket);
+            return socket;
+        });
     if (!ingest)
         return;
     SocketBindings ingestBindings(*ingest, SocketBindings::BindLines::every, m_log,
@@ -178,29 +196,33 @@ void IngestRelay::serve()
 
     while (!m_stopRequested)
     {
-        forwardOne(*ingest, *publisher);
+        forwardOne(*ingest, *publisher, *guard);
+        followAccessChange(*ingest, *guard, ingestBindings);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
         loopbackBindings.retryDue();
         reportDue(now());
+        guard->reportDue(now());
     }
 
     // The sockets close as they go out of scope, the ingest socket first; the context is the
     // engine's, and goes once the agents have gone too.
 }
 
-void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
+void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard)
 {
     try
     {
         // The publisher is waited on too, for nothing to read: so it takes in the agents' commands
         // while no message comes, and a released agent's in-process pipe ends, and its socket with
         // its descriptor goes, at once rather than with the next message.
-        zmq::pollitem_t items[] = {
+        zmq::pollitem_t items[2 + IngestGuard::kPollItems] = {
             {ingest.handle(), 0, ZMQ_POLLIN, 0},
             {publisher.handle(), 0, 0, 0},
         };
-        zeromqStep(" poll error", [&] { zmq::poll(items, 2, kPollTimeout); });
+        guard.pollItems(items + 2);
+        zeromqStep(" poll error", [&] { zmq::poll(items, std::size(items), kPollTimeout); });
+        guard.serve(items + 2, std::chrono::steady_clock::now());
         if ((items[0].revents & ZMQ_POLLIN) == 0)
             return;
 
@@ -219,6 +241,21 @@ void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher)
         // The turn ends; the next one, a moment later, polls again.
         m_log.failure(failure);
         (void) pauseBeforeRetry(m_stopRequested);
+    }
+}
+
+void IngestRelay::followAccessChange(zmq::socket_t& ingest, IngestGuard& guard, SocketBindings& ingestBindings)
+{
+    try
+    {
+        if (!guard.takeAccessChange(ingest))
+            return;
+        m_log.line(kAccessChangedLabel);
+        ingestBindings.rebindAll();
+    }
+    catch (const ZeromqFailure& failure)
+    {
+        m_log.failure(failure);
     }
 }
 

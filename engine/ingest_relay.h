@@ -13,6 +13,8 @@
 #include <protocol/endpoints.h>
 
 #include "engine_diagnostics.h"
+#include "ingest_access.h"
+#include "ingest_guard.h"
 #include "relay_log.h"
 
 namespace zmq { class socket_t; }
@@ -32,6 +34,7 @@ struct RelayOptions
 {
     std::chrono::milliseconds startDelay = kRelayStartDelay;
     std::string loopbackEndpoint = kLoopbackEndpoint;
+    IngestBounds ingestBounds;
 };
 
 /**
@@ -40,7 +43,9 @@ struct RelayOptions
  * same socket, on the loopback endpoint for subscribers outside the plugin (`korvalith tap`).
  *
  * It shares two atomics with the engine: the ingest port, which the server's settings may change at
- * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn.
+ * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn;
+ * it reads who may feed the cameras from the engine's access settings, which its IngestGuard
+ * enforces on the ingest socket (a change binds the ingest port again).
  * With the device agents it shares the link, in whose context its sockets live.
  *
  * Both publishing endpoints are bound at once; the ingest port after a start-up wait, so that the
@@ -59,6 +64,7 @@ public:
         std::atomic<std::int32_t>& servicePort,
         const std::atomic<bool>& stopRequested,
         LoopbackLink& link,
+        const IngestAccessSettings& access,
         RelayLog log,
         DiagnosticSink& diagnostics,
         RelayOptions options = {});
@@ -88,7 +94,10 @@ private:
     zmq::socket_t ingestSubscriber();
 
     /** Forwards at most one message; waits for one at most one poll timeout. */
-    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher);
+    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard);
+
+    /** Sets CURVE anew and binds the ingest port again when the access settings have moved. */
+    void followAccessChange(zmq::socket_t& ingest, IngestGuard& guard, SocketBindings& ingestBindings);
 
     void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
 
@@ -103,9 +112,11 @@ private:
     std::atomic<std::int32_t>& m_servicePort;
     const std::atomic<bool>& m_stopRequested;
     LoopbackLink& m_link;
+    const IngestAccessSettings& m_access;
     const RelayLog m_log;
     const RelayOptions m_options;
     FailureEpisode m_setUpFailures;
+    DiagnosticSink& m_diagnosticSink; //< The ingest guard's events go straight to it.
     EngineDiagnostics m_diagnostics;
     CameraIdCheck m_cameraCheck;
     std::uint64_t m_camerasVersion = 0;

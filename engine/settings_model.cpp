@@ -42,4 +42,15 @@ Json spinBox(const char* name, const char* caption, std::int32_t defaultValue, s
     };
 }
 
+Json textField(const char* name, const char* caption, const char* description)
+{
+    return {
+        {"type", "TextField"},
+        {"name", name},
+        {"caption", caption},
+        {"description", description},
+        {"defaultValue", ""},
+    };
+}
+
 } // namespace nx::vms_server_plugins::analytics::sample::settings_model

@@ -22,6 +22,9 @@ Json checkBox(const char* name, const char* caption, bool defaultValue);
 Json spinBox(const char* name, const char* caption, std::int32_t defaultValue, std::int32_t minValue,
     std::int32_t maxValue);
 
+/** A one-line text, empty by default; the description is shown beside it. */
+Json textField(const char* name, const char* caption, const char* description);
+
 } // namespace settings_model
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include <loop_kit/descriptor_headroom.h>
 
@@ -20,6 +21,17 @@ constexpr const char* kBindErrorLabel = " bind error ";
  * it cannot get the latter, so without them the bind fails as EMFILE, and is tried again.
  */
 constexpr int kDescriptorsPerBind = 3;
+
+constexpr std::chrono::milliseconds kRebindPause{10};
+
+/** ZeroMQ keeps a wildcard binding under the address it resolved to. */
+std::string resolvedWildcard(const std::string& endpoint)
+{
+    constexpr std::string_view kWildcard = "tcp://*:";
+    if (endpoint.compare(0, kWildcard.size(), kWildcard) != 0)
+        return endpoint;
+    return "tcp://0.0.0.0:" + endpoint.substr(kWildcard.size());
+}
 
 } // namespace
 
@@ -60,6 +72,33 @@ void SocketBindings::retryDue(Clock::time_point now)
     // Backwards, so that removing a bound endpoint leaves the ones still to try in place.
     for (auto waiting = m_waiting.size(); waiting-- > 0;)
         bindWaiting(m_waiting.begin() + static_cast<std::ptrdiff_t>(waiting));
+}
+
+void SocketBindings::rebindAll(Clock::time_point now)
+{
+    const std::vector<std::string> endpoints(m_bound.begin(), m_bound.end());
+    for (const std::string& endpoint: endpoints)
+    {
+        try
+        {
+            m_socket.unbind(resolvedWildcard(endpoint));
+        }
+        catch (const zmq::error_t&)
+        {
+            // Not bound after all: bound below like the others.
+        }
+        m_bound.erase(endpoint);
+    }
+    for (const std::string& endpoint: endpoints)
+    {
+        const auto deadline = Clock::now() + kRebindTime;
+        while (tryBind(endpoint) && Clock::now() < deadline)
+            std::this_thread::sleep_for(kRebindPause);
+        if (listensOn(endpoint))
+            logBound(endpoint);
+        else
+            bind(endpoint, now);
+    }
 }
 
 std::optional<ZeromqFailure> SocketBindings::tryBind(const std::string& endpoint)

@@ -55,6 +55,16 @@ public:
     /** Whether the socket listens on the endpoint. */
     bool listensOn(const std::string& endpoint) const { return m_bound.count(endpoint) != 0; }
 
+    /**
+     * Binds every endpoint that the socket listens on again, so that the socket's options of now
+     * hold for all its connections: those made through the old bindings close with them. The
+     * old port is free once ZeroMQ's I/O thread has closed its listener, a moment later: each is
+     * tried for up to kRebindTime, then waits as a failed bind does.
+     */
+    void rebindAll(Clock::time_point now = Clock::now());
+
+    static constexpr std::chrono::milliseconds kRebindTime{1000};
+
     /** Tries the waiting endpoints again when the retry interval has passed since the last try. */
     void retryDue(Clock::time_point now = Clock::now());
 

@@ -14,6 +14,12 @@ Json engineSettingsModel()
 {
     return oneGroupModel("Engine settings", Json::array({
         spinBox(kServicePortSetting, "Service Port", kDefaultServicePort, 1024, 65535),
+        textField(kAllowedAppliancesSetting, "Allowed Appliances",
+            "IPv4 and IPv6 addresses and CIDR blocks, separated by commas or blanks; empty: any address"),
+        textField(kCurveSecretKeySetting, "CURVE Secret Key",
+            "The engine's secret key, 40 characters of Z85 (korvalith keys); empty: CURVE off"),
+        textField(kAllowedApplianceKeysSetting, "Allowed Appliance Keys",
+            "The appliances' public keys, separated by commas or blanks; empty: any key"),
     }));
 }
 

@@ -16,4 +16,15 @@ bool isCurveKeyText(std::string_view text)
         && text.find_first_not_of(kZ85Alphabet) == std::string_view::npos;
 }
 
+ParsedList<std::string> parseCurveKeyList(std::string_view text)
+{
+    return parseList<std::string>(text,
+        [](std::string_view entry) -> std::optional<std::string>
+        {
+            if (!isCurveKeyText(entry))
+                return std::nullopt;
+            return std::string(entry);
+        });
+}
+
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "setting_parsers.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -14,5 +17,8 @@ inline constexpr std::size_t kCurveKeyTextLength = 40;
 
 /** Whether the text is a key: exactly 40 characters, each of Z85's alphabet. */
 bool isCurveKeyText(std::string_view text);
+
+/** AllowedApplianceKeys: public keys separated by commas and/or blanks; each entry must be a key. */
+ParsedList<std::string> parseCurveKeyList(std::string_view text);
 
 } // namespace nx::vms_server_plugins::analytics::sample

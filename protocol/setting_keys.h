@@ -5,6 +5,11 @@ namespace nx::vms_server_plugins::analytics::sample {
 /** The key of the engine setting: the TCP port on which the appliances' messages arrive. */
 inline constexpr const char* kServicePortSetting = "ServicePort";
 
+/** The engine settings of who may feed the cameras: addresses and blocks, and CURVE's keys. */
+inline constexpr const char* kAllowedAppliancesSetting = "AllowedAppliances";
+inline constexpr const char* kCurveSecretKeySetting = "CurveSecretKey";
+inline constexpr const char* kAllowedApplianceKeysSetting = "AllowedApplianceKeys";
+
 /** The keys of the device agent settings: declared by the engine's settings model, read by the agent. */
 namespace setting_key {
 

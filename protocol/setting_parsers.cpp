@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kTrue = "true";
 
+constexpr std::string_view kListSeparators = ", \t\r\n";
+
 /** strtoll's choice of base from the text's own prefix. */
 constexpr int kAutomaticBase = 0;
 
@@ -39,6 +41,18 @@ std::optional<std::int32_t> parseInt32Literal(const std::string& text)
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::vector<std::string_view> listEntries(std::string_view text)
+{
+    std::vector<std::string_view> entries;
+    for (auto start = text.find_first_not_of(kListSeparators); start != std::string_view::npos;)
+    {
+        const auto end = text.find_first_of(kListSeparators, start);
+        entries.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        start = end == std::string_view::npos ? end : text.find_first_not_of(kListSeparators, end);
+    }
+    return entries;
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -104,7 +104,7 @@ protected:
     /** An engine whose relay republishes at the test's own loopback endpoint. */
     Ptr<Engine> makeEngine(std::chrono::milliseconds startDelay)
     {
-        return makePtr<Engine>(RelayOptions{startDelay, loopbackEndpoint});
+        return makePtr<Engine>(RelayOptions{startDelay, loopbackEndpoint, {}});
     }
 
     void deliverServicePort(const std::string& text)

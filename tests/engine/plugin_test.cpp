@@ -16,7 +16,7 @@ namespace {
 
 using namespace nx::vms_server_plugins::analytics::sample;
 
-TEST(Plugin, ManifestDeclaresThePluginAndItsEngineSetting)
+TEST(Plugin, ManifestDeclaresThePluginAndItsEngineSettings)
 {
     TestLog log;
     const auto plugin = nx::sdk::makePtr<Plugin>();
@@ -44,6 +44,27 @@ TEST(Plugin, ManifestDeclaresThePluginAndItsEngineSetting)
                                 "defaultValue": 9011,
                                 "minValue": 1024,
                                 "maxValue": 65535
+                            },
+                            {
+                                "type": "TextField",
+                                "name": "AllowedAppliances",
+                                "caption": "Allowed Appliances",
+                                "description": "IPv4 and IPv6 addresses and CIDR blocks, separated by commas or blanks; empty: any address",
+                                "defaultValue": ""
+                            },
+                            {
+                                "type": "TextField",
+                                "name": "CurveSecretKey",
+                                "caption": "CURVE Secret Key",
+                                "description": "The engine's secret key, 40 characters of Z85 (korvalith keys); empty: CURVE off",
+                                "defaultValue": ""
+                            },
+                            {
+                                "type": "TextField",
+                                "name": "AllowedApplianceKeys",
+                                "caption": "Allowed Appliance Keys",
+                                "description": "The appliances' public keys, separated by commas or blanks; empty: any key",
+                                "defaultValue": ""
                             }
                         ]
                     }

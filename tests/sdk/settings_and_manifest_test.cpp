@@ -48,4 +48,17 @@ TEST(SettingsAndManifest, MergesAMapAnswersWithTheOverrideAndTurnsFailuresIntoEr
     EXPECT_STREQ(unbuilt.error().errorMessage()->str(), "no model");
 }
 
+TEST(SettingsStore, TheLogLineMasksASecretValueButKeepsItAndShowsAnEmptyOne)
+{
+    SettingsStore store;
+    store.setSecretKeys({"key"});
+    const auto line = [&](const std::map<std::string, std::string>& values)
+        { return store.merge(*makePtr<StringMap>(values)); };
+
+    EXPECT_EQ(line({{"key", "JTKVSB%%)wK0E.X)V>+}o?pNmC{O&4W4b!Ni{Lh6"}, {"port", "9011"}}),
+        R"({"key":"********","port":"9011"})");
+    EXPECT_EQ(store.value("key"), "JTKVSB%%)wK0E.X)V>+}o?pNmC{O&4W4b!Ni{Lh6");
+    EXPECT_EQ(line({{"key", ""}}), R"({"key":""})");
+}
+
 } // namespace korvalith::test

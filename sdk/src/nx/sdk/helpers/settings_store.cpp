@@ -1,8 +1,16 @@
 #include "settings_store.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace nx::sdk {
+
+namespace {
+
+constexpr const char* kMaskedValue = "********";
+
+} // namespace
 
 std::string SettingsStore::merge(const IStringMap& settings)
 {
@@ -15,9 +23,16 @@ std::string SettingsStore::merge(const IStringMap& settings)
         if (!key)
             continue;
         m_values[key] = value ? value : "";
-        received[key] = m_values[key];
+        const std::string& stored = m_values[key];
+        received[key] = (m_secretKeys.count(key) != 0 && !stored.empty()) ? kMaskedValue : stored;
     }
     return received.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void SettingsStore::setSecretKeys(std::set<std::string> keys)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_secretKeys = std::move(keys);
 }
 
 std::string SettingsStore::value(const std::string& key) const

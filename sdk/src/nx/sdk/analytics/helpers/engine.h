@@ -1,7 +1,9 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <nx/sdk/analytics/i_engine.h>
 #include <nx/sdk/helpers/ref_countable.h>
@@ -53,6 +55,13 @@ protected:
 
     /** The stored text, empty for a key never received. */
     std::string settingValue(const std::string& key) const { return m_settings.value(key); }
+
+    /**
+     * The settings whose values the "Received settings" line masks; an engine names its secrets
+     * in its constructor, before the server can send any. Not virtual, like every helper here
+     * that the server never calls.
+     */
+    void setSecretSettings(std::set<std::string> keys) { m_settings.setSecretKeys(std::move(keys)); }
 
     /**
      * Hands the event to the server's handler under the engine's lock; before the server's first
