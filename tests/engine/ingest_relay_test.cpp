@@ -17,6 +17,7 @@
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/ptr.h>
 
+#include "engine_events.h"
 #include "loopback_tap.h"
 #include "port_holder.h"
 #include "test_log.h"
@@ -62,41 +63,6 @@ std::string loopbackEndpointOf(const PortHolder& holder)
 {
     return "tcp://127.0.0.1:" + std::to_string(holder.port());
 }
-
-/** The server's receiver of the engine's diagnostic events: each as "level|caption|description". */
-class EngineEvents: public nx::sdk::RefCountable<nx::sdk::analytics::IEngine::IHandler>
-{
-public:
-    nx::sdk::IRefCountable* queryInterface(const char* id) override
-    {
-        return nx::sdk::queryInterfaceOf<nx::sdk::analytics::IEngine::IHandler, nx::sdk::IRefCountable>(this, id);
-    }
-
-    void handlePluginDiagnosticEvent(nx::sdk::analytics::IPluginDiagnosticEvent* event) override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(std::to_string(static_cast<int>(event->level())) + "|" + event->caption() + "|"
-            + event->description());
-        m_changed.notify_all();
-    }
-
-    std::vector<std::string> events() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-
-    bool waitForCount(std::size_t count, std::chrono::milliseconds timeout) const
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return m_events.size() >= count; });
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<std::string> m_events;
-};
 
 class IngestRelayTest: public ::testing::Test
 {

@@ -23,11 +23,14 @@ bool LoopbackTap::relays(int port, std::chrono::milliseconds timeout)
     zmq::socket_t appliance(m_context, zmq::socket_type::pub);
     appliance.set(zmq::sockopt::linger, 0);
     appliance.connect("tcp://127.0.0.1:" + std::to_string(port));
+    return relaysFrom(appliance, timeout);
+}
 
+bool LoopbackTap::relaysFrom(zmq::socket_t& appliance, std::chrono::milliseconds timeout)
+{
     // Unique per call, so that a late copy of an earlier probe proves nothing.
     const std::string probe =
-        R"({"src_uuid":"probe","port":)" + std::to_string(port) + R"(,"probe":)"
-        + std::to_string(++m_probeCount) + "}";
+        R"({"src_uuid":"probe","probe":)" + std::to_string(++m_probeCount) + "}";
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline)

@@ -21,6 +21,9 @@ public:
      */
     bool relays(int port, std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
+    /** The same through the caller's own connected publisher (another address, CURVE). */
+    bool relaysFrom(zmq::socket_t& appliance, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
 private:
     zmq::context_t m_context;
     zmq::socket_t m_subscriber{m_context, zmq::socket_type::sub};
