@@ -70,8 +70,8 @@ IngestGuard::IngestGuard(zmq::context_t& context, const IngestAccessSettings& se
     :
     m_settings(settings),
     m_bounds([&] { bounds.connections = boundInAll(bounds.connections); return bounds; }()),
-    m_zap(zeromqStep(" zap socket error", [&] { return zmq::socket_t(context, zmq::socket_type::rep); })),
-    m_monitor(zeromqStep(" monitor socket error", [&] { return zmq::socket_t(context, zmq::socket_type::pair); })),
+    m_zap(zeromqStep(" socket error", [&] { return zmq::socket_t(context, zmq::socket_type::rep); })),
+    m_monitor(zeromqStep(" socket error", [&] { return zmq::socket_t(context, zmq::socket_type::pair); })),
     m_refusals(sink, log, {m_bounds.connectionsPerAddress, m_bounds.connections, m_bounds.handshakeInterval})
 {
     zeromqStep(" zap bind error",

@@ -41,24 +41,6 @@ constexpr auto kRelayStartUpMark = 8s;
 constexpr const char* kRefusedSocket = "socket error: Too many open files (24)";
 constexpr const char* kSocketBackAgain = "threadFuncZeromqProcess socket error over after ";
 
-/** Lowers the soft descriptor limit of this process for its lifetime. */
-class DescriptorLimit
-{
-public:
-    explicit DescriptorLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = limit;
-        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    }
-
-    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-
 TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOnesDelivering)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,6 +53,7 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
 
     std::optional<DescriptorLimit> limit;
     limit.emplace(static_cast<rlim_t>(currentProcessResources().openHandles + kSpareDescriptors));
+    EXPECT_TRUE(limit->lowered());
     std::vector<nx::sdk::Ptr<CountingHandler>> handlers;
     std::vector<nx::sdk::Ptr<nx::sdk::analytics::IConsumingDeviceAgent>> agents;
     for (int camera = 1; camera <= kCameras; ++camera)

@@ -39,4 +39,17 @@ void DescriptorExhaustion::release()
     m_held = false;
 }
 
+DescriptorLimit::DescriptorLimit(rlim_t limit)
+{
+    getrlimit(RLIMIT_NOFILE, &m_saved);
+    rlimit lowered = m_saved;
+    lowered.rlim_cur = limit;
+    m_lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+}
+
+DescriptorLimit::~DescriptorLimit()
+{
+    setrlimit(RLIMIT_NOFILE, &m_saved);
+}
+
 } // namespace korvalith::test

@@ -29,4 +29,21 @@ private:
     bool m_held = true;
 };
 
+/** Lowers the soft descriptor limit of this process for its lifetime. */
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t limit);
+    ~DescriptorLimit();
+
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool lowered() const { return m_lowered; }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+};
+
 } // namespace korvalith::test
