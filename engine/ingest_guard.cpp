@@ -79,6 +79,10 @@ IngestGuard::IngestGuard(zmq::context_t& context, const IngestAccessSettings& se
         {
             m_zap.set(zmq::sockopt::linger, 0);
             m_monitor.set(zmq::sockopt::linger, 0);
+            // ZeroMQ drops a monitor event that finds the pipe full, and a lost DISCONNECTED
+            // would hold its count for good: the pipe is unbounded (a few dozen bytes an event,
+            // read at every turn).
+            m_monitor.set(zmq::sockopt::rcvhwm, 0);
             m_zap.bind(kZapEndpoint);
         });
 }
