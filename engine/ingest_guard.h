@@ -39,8 +39,8 @@ struct IngestBounds
  * - CURVE itself on the ingest socket, with CurveSecretKey: a peer without it, or with a wrong
  *   server key, fails its handshake in ZeroMQ;
  * - the socket's monitor, whose ACCEPTED and DISCONNECTED events count the connections by peer
- *   address: one beyond kConnectionsPerAddress from its address or beyond the bound in all is
- *   shut down at once (on its descriptor, checked first: see peer_socket.h);
+ *   address: one beyond IngestBounds::connectionsPerAddress from its address, or beyond the
+ *   bound in all, is shut down at once (on its descriptor, checked first: see peer_socket.h);
  * - the handshake interval and ZMTP heartbeats, which close a peer that stays silent.
  *
  * The handler is served in the relay's own poll: the relay adds pollItems() to its poll and
