@@ -206,6 +206,8 @@ TEST(HostOutput, aReaderThatGoesAwayEndsTheHostAsQuitDoes)
     EXPECT_EQ(statusLines.front(), "0") << "not killed by SIGPIPE (141), not failed";
     const auto errorLines = readLines(errors);
     EXPECT_THAT(errorLines, ::testing::Contains("korvalith host: quit: standard output was closed"));
+    EXPECT_THAT(errorLines, ::testing::Each(::testing::Not(::testing::HasSubstr("is not read"))))
+        << "a reader that has gone is no slow reader";
     ASSERT_FALSE(errorLines.empty());
     EXPECT_EQ(errorLines.back(), "korvalith host: released the agents, the engine and the plugin");
     const auto log = readLines(workDirectory / kLogFileName);

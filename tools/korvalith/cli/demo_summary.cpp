@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <tools/korvalith/common/camera_id.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/host/packet_printer.h>
 
 namespace korvalith::tool {
@@ -166,7 +167,7 @@ void printDiagnostics(std::ostream& out, const std::vector<json>& diagnostics, s
     }
     if (otherCameraMessages != 0)
     {
-        out << "\n" << otherCameraMessages << " message(s) for cameras of other servers: no event, only the "
+        out << "\n" << counted(otherCameraMessages, "message") << " for cameras of other servers: no event, only the "
             "engine's count in the log.\n";
     }
     out << std::flush;
