@@ -231,8 +231,9 @@ int runDemo(DemoOptions options)
         // The agents and the engine are gone by now: the log is complete.
         const DemoSummary summary = summarise(run, messages);
         const auto logLines = readLogLines(logPath.string());
-        summary.print(std::cout, lossesInLog(logLines), logPath.string());
-        printDiagnostics(std::cout, run.diagnostics, otherCameraMessagesInLog(logLines));
+        const auto losses = lossesInLog(logLines);
+        summary.print(std::cout, losses, logPath.string());
+        printDiagnostics(std::cout, run.diagnostics, losses, otherCameraMessagesInLog(logLines));
         if (summary.packetsReceived() == 0)
         {
             report("no packet came back: do the samples name the demo's cameras in their src_uuid?");
