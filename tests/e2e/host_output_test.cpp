@@ -146,7 +146,7 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
     ASSERT_TRUE(host.process().err().waitForText("released the agents", 5s));
     const auto err = host.process().errText();
     EXPECT_THAT(err, ::testing::HasSubstr("korvalith host: " + std::string(GetParam().confirmation) + "\n"));
-    EXPECT_THAT(err, ContainsRegex("korvalith host: dropped [1-9][0-9]* packet\\(s\\) in all: standard output was not "
+    EXPECT_THAT(err, ContainsRegex("korvalith host: dropped [1-9][0-9]* packets? in all: standard output was not "
                                    "read \\(the queue holds [0-9]+ packets\\)"));
 }
 
