@@ -43,10 +43,17 @@ std::string jsonLines(const std::vector<std::string>& messages)
 class SendCommand: public testing::Test
 {
 protected:
-    zmq::socket_t bindIngest(const std::string& endpoint = "tcp://127.0.0.1:*", bool subscribe = true)
+    // With a secret key, a CURVE server, as the engine is with CURVE on.
+    zmq::socket_t bindIngest(const std::string& endpoint = "tcp://127.0.0.1:*", bool subscribe = true,
+        const std::string& curveSecretKey = {})
     {
         zmq::socket_t socket(m_context, zmq::socket_type::sub);
         socket.set(zmq::sockopt::linger, 0);
+        if (!curveSecretKey.empty())
+        {
+            socket.set(zmq::sockopt::curve_server, true);
+            socket.set(zmq::sockopt::curve_secretkey, curveSecretKey);
+        }
         if (subscribe)
             socket.set(zmq::sockopt::subscribe, "");
         socket.bind(endpoint);
@@ -318,12 +325,7 @@ TEST_F(SendCommand, CurveDeliversToTheServerOfTheKeyAndOnlyWithAKeyItTakes)
     for (const auto& c: cases)
     {
         SCOPED_TRACE(c.name);
-        zmq::socket_t ingest(m_context, zmq::socket_type::sub);
-        ingest.set(zmq::sockopt::linger, 0);
-        ingest.set(zmq::sockopt::curve_server, true);
-        ingest.set(zmq::sockopt::curve_secretkey, server.secretKey);
-        ingest.set(zmq::sockopt::subscribe, "");
-        ingest.bind("tcp://127.0.0.1:*");
+        auto ingest = bindIngest("tcp://127.0.0.1:*", /*subscribe*/ true, server.secretKey);
 
         std::vector<std::string> arguments = {"send", "--to", boundEndpoint(ingest), "--wait-timeout", "2"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -362,12 +364,7 @@ TEST_F(SendCommand, CurveWithoutASecretKeyMakesANewPairForEachRun)
     const auto server = newKeyPair();
     const auto file = m_scratch.write("traffic.jsonl", jsonLines({message(kCameraId, 1)}));
     KeyGate gate(m_context, {});
-    zmq::socket_t ingest(m_context, zmq::socket_type::sub);
-    ingest.set(zmq::sockopt::linger, 0);
-    ingest.set(zmq::sockopt::curve_server, true);
-    ingest.set(zmq::sockopt::curve_secretkey, server.secretKey);
-    ingest.set(zmq::sockopt::subscribe, "");
-    ingest.bind("tcp://127.0.0.1:*");
+    auto ingest = bindIngest("tcp://127.0.0.1:*", /*subscribe*/ true, server.secretKey);
     for (int run = 0; run < 2; ++run)
     {
         auto sending = startKorvalith(

@@ -9,7 +9,9 @@
 
 #ifndef _WIN32
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/wait.h>
