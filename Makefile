@@ -14,7 +14,7 @@ PACKAGES := cmake make g++ pkg-config ccache \
 # driving Debian's Chromium, under the machine's Node.js (20 or later).
 BROWSER_TESTS := tests/browser
 
-.PHONY: all deps configure build test demo view clean
+.PHONY: all deps configure build quiet-build test demo view clean
 
 all: build
 
@@ -35,11 +35,19 @@ build: configure
 test: build $(BROWSER_TESTS)/node_modules/.package-lock.json
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-demo: build
+# `make demo` and `make view` print the tool's output: their build says one line on standard error
+# and keeps the rest in $(BUILD_LOG), which it shows in full only when the build fails.
+BUILD_LOG := $(BUILD)/build.log
+
+quiet-build: configure
+	@echo "Building in $(BUILD)/ (the build's own output: $(BUILD_LOG))" >&2
+	@cmake --build $(BUILD) -j$(JOBS) >$(BUILD_LOG) 2>&1 || { cat $(BUILD_LOG) >&2; exit 1; }
+
+demo: quiet-build
 	@$(BUILD)/bin/korvalith demo
 
 # The live page of the sample traffic; its address is printed once it listens.
-view: build
+view: quiet-build
 	@mkdir -p $(BUILD)/view
 	@$(BUILD)/bin/korvalith view --samples samples --work-dir $(BUILD)/view
 

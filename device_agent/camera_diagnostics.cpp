@@ -1,5 +1,6 @@
 #include "camera_diagnostics.h"
 
+#include <protocol/diagnostic_captions.h>
 #include <protocol/log_labels.h>
 #include <translation/log_quote.h>
 
@@ -12,7 +13,7 @@ using Level = DiagnosticSink::Level;
 /** By kind, in the order of CameraDiagnostics::Kind. */
 constexpr DiagnosticKindText kKindTexts[] = {
     {Level::warning, "Messages dropped: no video"},
-    {Level::warning, "Packets lost"},
+    {Level::warning, kPacketsLostCaption},
     {Level::error, "Camera agent has no socket"},
     {Level::info, "Camera agent has its socket again"},
 };

@@ -74,6 +74,14 @@ TEST(Demo, countsTheLossesWhoseLinesTheFloodLeftOut)
     const auto lines = demo.out().lines();
     EXPECT_THAT(lines, Contains(MatchesRegex("losses +" + std::to_string(kBroken) + " +0 +" + std::to_string(kBroken))));
     EXPECT_THAT(lines, Contains(MatchesRegex("  6A5B4C3D  lost [0-9]+ more, whose \" exception: \" lines were left out")));
+    // The notice, once a minute, told of the first loss only; beneath it stands the run's total,
+    // so that it does not seem to contradict the table.
+    const auto notice = std::find_if(lines.begin(), lines.end(),
+        [](const std::string& line) { return line.rfind("  6A5B4C3D  warning Packets lost: 1 packet of ", 0) == 0; });
+    ASSERT_NE(notice, lines.end());
+    ASSERT_NE(notice + 1, lines.end());
+    EXPECT_EQ(*(notice + 1), std::string(20, ' ') + "the server was told of 1 of the " + std::to_string(kBroken)
+        + " losses of 6A5B4C3D so far: it hears of them at most once a minute");
 }
 
 } // namespace

@@ -134,5 +134,33 @@ TEST(HostCommands, framesGateNewAgentsAndRemoveStopsOneAgentWhileTrafficFlows)
     EXPECT_THAT(countContaining(host.agentLogLines(kCameraB), " exception: "), 0u);
 }
 
+// A script that waits for `failed: LINE` must get it for every refusal, whatever the reason, and
+// the host must go on taking commands after it.
+TEST(HostCommands, everyRefusedCommandEndsWithFailedAndTheLine)
+{
+    HostRun host({"--device", kCameraA, "--frame-interval-ms", "0"});
+    ASSERT_TRUE(host.waitUntilReady()) << host.process().errText();
+    const struct { const char* line; const char* reason; } cases[] = {
+        {"bogus 1 2", "unknown command"},
+        {"quit now", "unknown command"},
+        {"remove", "usage: remove ID"},
+        {"frames sideways", "expected on or off"},
+        {"remove {00000000-0000-4000-8000-000000000001}", ""},
+        {"settings {00000000-0000-4000-8000-000000000001} enableMetadata=true", ""},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(host.process().writeLine(c.line));
+        const auto reported = host.process().err().waitFor(
+            [&](const std::string& line) { return line.find("failed: ") != std::string::npos; }, 5s);
+        ASSERT_TRUE(reported.has_value()) << host.process().errText();
+        EXPECT_THAT(*reported, ::testing::EndsWith(std::string("failed: ") + c.line));
+        EXPECT_THAT(*reported, ::testing::HasSubstr(c.reason));
+    }
+    EXPECT_TRUE(host.command("frames on", "frames on")) << host.process().errText();
+    EXPECT_EQ(host.quit(), 0) << host.process().errText();
+}
+
 } // namespace
 } // namespace korvalith::test

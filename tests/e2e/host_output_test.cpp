@@ -146,7 +146,7 @@ TEST_P(HostWithStuckReader, staysResponsiveEndsPromptlyAndCountsTheDroppedPacket
     ASSERT_TRUE(host.process().err().waitForText("released the agents", 5s));
     const auto err = host.process().errText();
     EXPECT_THAT(err, ::testing::HasSubstr("korvalith host: " + std::string(GetParam().confirmation) + "\n"));
-    EXPECT_THAT(err, ContainsRegex("korvalith host: dropped [1-9][0-9]* packet\\(s\\) in all: standard output was not "
+    EXPECT_THAT(err, ContainsRegex("korvalith host: dropped [1-9][0-9]* packets? in all: standard output was not "
                                    "read \\(the queue holds [0-9]+ packets\\)"));
 }
 
@@ -206,6 +206,8 @@ TEST(HostOutput, aReaderThatGoesAwayEndsTheHostAsQuitDoes)
     EXPECT_EQ(statusLines.front(), "0") << "not killed by SIGPIPE (141), not failed";
     const auto errorLines = readLines(errors);
     EXPECT_THAT(errorLines, ::testing::Contains("korvalith host: quit: standard output was closed"));
+    EXPECT_THAT(errorLines, ::testing::Each(::testing::Not(::testing::HasSubstr("is not read"))))
+        << "a reader that has gone is no slow reader";
     ASSERT_FALSE(errorLines.empty());
     EXPECT_EQ(errorLines.back(), "korvalith host: released the agents, the engine and the plugin");
     const auto log = readLines(workDirectory / kLogFileName);

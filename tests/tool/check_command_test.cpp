@@ -181,7 +181,7 @@ TEST_F(CheckCommand, ShowsOtherLogLinesAndSilentMessagesWithoutCountingALoss)
     run = check({neither});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_THAT(linesOf(run.err), ElementsAre(m_lastFile + ":1: note: no packet; nothing in the message asks for one",
-        "korvalith check: 1 messages, 0 packets, 0 lost"));
+        "korvalith check: 1 message, 0 packets, 0 lost"));
 }
 
 TEST_F(CheckCommand, BundledSamplesShowTheirDeliberateLossesOnly)

@@ -1,4 +1,10 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -6,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zmq.hpp>
+#include <zmq_addon.hpp>
 
 #include "tool_process.h"
 
@@ -36,10 +43,17 @@ std::string jsonLines(const std::vector<std::string>& messages)
 class SendCommand: public testing::Test
 {
 protected:
-    zmq::socket_t bindIngest(const std::string& endpoint = "tcp://127.0.0.1:*", bool subscribe = true)
+    // With a secret key, a CURVE server, as the engine is with CURVE on.
+    zmq::socket_t bindIngest(const std::string& endpoint = "tcp://127.0.0.1:*", bool subscribe = true,
+        const std::string& curveSecretKey = {})
     {
         zmq::socket_t socket(m_context, zmq::socket_type::sub);
         socket.set(zmq::sockopt::linger, 0);
+        if (!curveSecretKey.empty())
+        {
+            socket.set(zmq::sockopt::curve_server, true);
+            socket.set(zmq::sockopt::curve_secretkey, curveSecretKey);
+        }
         if (subscribe)
             socket.set(zmq::sockopt::subscribe, "");
         socket.bind(endpoint);
@@ -84,7 +98,7 @@ TEST_F(SendCommand, DeliversEveryMessageByteForByteInFileOrder)
     const auto run = sending.get();
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(receiveMessages(ingest, 1, 300ms), std::vector<std::string>()) << "more than was in the files";
-    EXPECT_THAT(run.err, HasSubstr("sent 10 messages from 2 file(s) 2 times"));
+    EXPECT_THAT(run.err, HasSubstr("sent 10 messages from 2 files 2 times"));
     EXPECT_EQ(run.out, "");
 }
 
@@ -202,6 +216,168 @@ TEST_F(SendCommand, RateSpacesTheMessagesAndLongRunsReportProgress)
     }
 }
 
+struct KeyPair
+{
+    std::string publicKey;
+    std::string secretKey;
+};
+
+KeyPair newKeyPair()
+{
+    char publicKey[41];
+    char secretKey[41];
+    if (zmq_curve_keypair(publicKey, secretKey) != 0)
+        throw zmq::error_t();
+    return {publicKey, secretKey};
+}
+
+// Plays the engine's ZAP handler for every CURVE handshake in its context: approves the client
+// keys it is given (any key when none) and keeps each key it was asked about. One per context: its
+// endpoint stays taken for a while after it closes.
+class KeyGate
+{
+public:
+    KeyGate(zmq::context_t& context, std::vector<std::string> allowedKeys):
+        m_socket(context, zmq::socket_type::rep), m_allowedKeys(std::move(allowedKeys))
+    {
+        m_socket.bind("inproc://zeromq.zap.01");
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~KeyGate()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    // The keys asked about since the last call.
+    std::vector<std::string> takeAskedKeys()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::move(m_askedKeys);
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop)
+        {
+            zmq::pollitem_t item{m_socket.handle(), 0, ZMQ_POLLIN, 0};
+            if (zmq::poll(&item, 1, std::chrono::milliseconds(50)) == 0)
+                continue;
+            // Version, request id, domain, address, routing id, mechanism, the client's key.
+            std::vector<zmq::message_t> request;
+            if (!zmq::recv_multipart(m_socket, std::back_inserter(request)) || request.size() < 2)
+                continue;
+            char key[41] = {};
+            if (request.size() == 7 && request[6].size() == 32)
+                zmq_z85_encode(key, request[6].data<std::uint8_t>(), 32);
+            const bool allowed = m_allowedKeys.empty()
+                || std::find(m_allowedKeys.begin(), m_allowedKeys.end(), key) != m_allowedKeys.end();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_askedKeys.push_back(key);
+            }
+            const std::vector<std::string> reply = {"1.0", request[1].to_string(), allowed ? "200" : "400",
+                allowed ? "OK" : "unlisted key", "", ""};
+            std::vector<zmq::const_buffer> frames;
+            for (const auto& frame: reply)
+                frames.push_back(zmq::buffer(frame));
+            zmq::send_multipart(m_socket, frames);
+        }
+    }
+
+    zmq::socket_t m_socket;
+    const std::vector<std::string> m_allowedKeys;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_askedKeys;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The engine's side with CURVE on: a subscriber that is a CURVE server with the engine's secret
+// key, and a ZAP handler that lists the appliances' keys.
+TEST_F(SendCommand, CurveDeliversToTheServerOfTheKeyAndOnlyWithAKeyItTakes)
+{
+    const auto server = newKeyPair();
+    const auto listed = newKeyPair();
+    const auto unlisted = newKeyPair();
+    const auto file = m_scratch.write("traffic.jsonl", jsonLines({message(kCameraId, 1), message(kCameraId, 2)}));
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        bool delivered;
+        std::string askedKey; //< the key the gate saw; empty: any, or none
+        std::string secretKeyVariable; //< the environment's secret key, if any
+    } cases[] = {
+        {"the listed key", {"--curve-server-key", server.publicKey, "--curve-secret-key", listed.secretKey}, true,
+            listed.publicKey, ""},
+        {"the listed key from the environment", {"--curve-server-key", server.publicKey}, true, listed.publicKey,
+            listed.secretKey},
+        {"an unlisted key", {"--curve-server-key", server.publicKey, "--curve-secret-key", unlisted.secretKey},
+            false, unlisted.publicKey, ""},
+        {"another server's key", {"--curve-server-key", listed.publicKey, "--curve-secret-key", listed.secretKey},
+            false, "", ""},
+        {"plain", {}, false, "", ""},
+    };
+    KeyGate gate(m_context, {listed.publicKey});
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto ingest = bindIngest("tcp://127.0.0.1:*", /*subscribe*/ true, server.secretKey);
+
+        std::vector<std::string> arguments = {"send", "--to", boundEndpoint(ingest), "--wait-timeout", "2"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(file.string());
+        if (!c.secretKeyVariable.empty())
+            setenv("KORVALITH_CURVE_SECRET_KEY", c.secretKeyVariable.c_str(), /*overwrite*/ 1);
+        auto sending = startKorvalith(arguments, m_scratch);
+        const auto received = receiveMessages(ingest, 2, c.delivered ? 10s : 3s);
+        const auto run = sending.get();
+        unsetenv("KORVALITH_CURVE_SECRET_KEY");
+        ingest.close(); //< before the gate is asked: no handshake of this case comes later
+        if (c.delivered)
+        {
+            EXPECT_EQ(received, std::vector<std::string>({message(kCameraId, 1), message(kCameraId, 2)}));
+            EXPECT_EQ(run.exitStatus, 0) << run.err;
+        }
+        else
+        {
+            EXPECT_EQ(received, std::vector<std::string>());
+            EXPECT_EQ(run.exitStatus, 1) << run.err;
+            EXPECT_THAT(run.err, HasSubstr("nobody subscribed"));
+        }
+        const auto askedKeys = gate.takeAskedKeys();
+        if (!c.askedKey.empty())
+        {
+            EXPECT_THAT(askedKeys, testing::AllOf(testing::Not(testing::IsEmpty()), testing::Each(c.askedKey)));
+        }
+        EXPECT_THAT(run.err + run.out, testing::Not(HasSubstr(listed.secretKey)));
+        EXPECT_THAT(run.err + run.out, testing::Not(HasSubstr(unlisted.secretKey)));
+    }
+}
+
+// Without a secret key of its own, each run makes a new pair: two runs are two appliances.
+TEST_F(SendCommand, CurveWithoutASecretKeyMakesANewPairForEachRun)
+{
+    const auto server = newKeyPair();
+    const auto file = m_scratch.write("traffic.jsonl", jsonLines({message(kCameraId, 1)}));
+    KeyGate gate(m_context, {});
+    auto ingest = bindIngest("tcp://127.0.0.1:*", /*subscribe*/ true, server.secretKey);
+    for (int run = 0; run < 2; ++run)
+    {
+        auto sending = startKorvalith(
+            {"send", "--to", boundEndpoint(ingest), "--curve-server-key", server.publicKey, file.string()}, m_scratch);
+        EXPECT_EQ(receiveMessages(ingest, 1), std::vector<std::string>({message(kCameraId, 1)}));
+        EXPECT_EQ(sending.get().exitStatus, 0);
+    }
+    const auto keys = gate.takeAskedKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_NE(keys[0], server.publicKey);
+}
+
 TEST_F(SendCommand, BadArgumentsExitWithUsageStatusAndSayWhy)
 {
     const auto file = m_scratch.write("traffic.jsonl", jsonLines({message(kCameraId, 1)})).string();
@@ -215,6 +391,13 @@ TEST_F(SendCommand, BadArgumentsExitWithUsageStatusAndSayWhy)
         {{"send", "--camera", "{}", file}, "--camera"},
         {{"send", "--camera", "a\"b", file}, "--camera"},
         {{"send"}, "FILE"},
+        {{"send", "--curve-server-key", "tooShort", file}, "--curve-server-key"},
+        {{"send", "--curve-server-key", std::string(39, 'a') + "\"", file}, "--curve-server-key"},
+        // Z85 characters, but groups of five that stand for more than 32 bits.
+        {{"send", "--curve-server-key", std::string(40, '#'), file}, "--curve-server-key"},
+        {{"send", "--curve-server-key", newKeyPair().publicKey, "--curve-secret-key", "S3cretButNoKey", file},
+            "--curve-secret-key"},
+        {{"send", "--curve-secret-key", newKeyPair().secretKey, file}, "--curve-server-key"},
     };
     for (const auto& c: cases)
     {
@@ -223,6 +406,7 @@ TEST_F(SendCommand, BadArgumentsExitWithUsageStatusAndSayWhy)
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_THAT(run.err, HasSubstr(c.says));
         EXPECT_LT(run.elapsed, 5s);
+        EXPECT_THAT(run.err, testing::Not(HasSubstr("S3cretButNoKey"))) << "a refused secret key was repeated";
     }
 }
 

@@ -7,6 +7,18 @@
 #include <gtest/gtest.h>
 #include <zmq.hpp>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 #include "tool_process.h"
 
 namespace korvalith::test {
@@ -92,6 +104,112 @@ TEST_F(TapCommand, LineBreaksInAMessageAreEscapedSoThatItStaysOneLine)
     const auto run = tapping.get();
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, expected);
+}
+
+// Bytes from the network that would steer the operator's terminal: ESC sequences that clear the
+// screen and retitle the window, BEL, backspaces, DEL and a C1 control in UTF-8.
+const std::string kSteeringMessage =
+    message(kCameraId, ",\"caption\":\"\x1b[2J\x1b]0;owned\x07ok\b\b\x7f\xc2\x9b" "2J\tZ\xC3\xA4hlung\"}");
+
+#ifndef _WIN32
+
+// The built tool with its standard output on a terminal of its own (raw, so that the line
+// discipline adds nothing), started now; finish() gives what it wrote there.
+class ToolOnTerminal
+{
+public:
+    explicit ToolOnTerminal(const std::vector<std::string>& arguments)
+    {
+        m_terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_terminal < 0 || grantpt(m_terminal) != 0 || unlockpt(m_terminal) != 0)
+            throw std::runtime_error("no terminal to run the tool on");
+        // Held open here too, so that the output waits until it is read after the tool ended.
+        m_otherEnd = open(ptsname(m_terminal), O_RDWR | O_NOCTTY);
+        termios mode{};
+        tcgetattr(m_otherEnd, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(m_otherEnd, TCSANOW, &mode);
+
+        std::vector<std::string> words = {KORVALITH_TOOL_PATH};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word: words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int devNull = open("/dev/null", O_RDWR);
+        m_child = fork();
+        if (m_child == 0)
+        {
+            dup2(m_otherEnd, STDOUT_FILENO);
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDERR_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(devNull);
+    }
+
+    ~ToolOnTerminal()
+    {
+        if (m_child > 0 && !m_finished)
+        {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+        close(m_otherEnd);
+        close(m_terminal);
+    }
+
+    // Waits for the tool to end; what it printed, small enough to wait in the terminal's buffer.
+    std::string finish()
+    {
+        int status = 0;
+        waitpid(m_child, &status, 0);
+        m_finished = true;
+        close(m_otherEnd);
+        m_otherEnd = -1;
+        std::string out;
+        char buffer[4096];
+        for (;;)
+        {
+            const auto n = read(m_terminal, buffer, sizeof buffer);
+            if (n > 0)
+                out.append(buffer, static_cast<std::size_t>(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; //< EIO: the tool's end is closed and everything is read
+        }
+        return out;
+    }
+
+private:
+    int m_terminal = -1;
+    int m_otherEnd = -1;
+    pid_t m_child = -1;
+    bool m_finished = false;
+};
+
+TEST_F(TapCommand, OnATerminalTheBytesThatWouldSteerItAreEscaped)
+{
+    ToolOnTerminal tapping({"tap", "--from", endpoint(), "--count", "1", "--duration", "10"});
+    ASSERT_EQ(awaitSubscription(), std::string());
+    publish({kSteeringMessage});
+    EXPECT_EQ(tapping.finish(),
+        message(kCameraId, ",\"caption\":\"\\x1b[2J\\x1b]0;owned\\x07ok\\x08\\x08\\x7f\\xc2\\x9b" "2J\tZ\xC3\xA4hlung\"}\n"));
+}
+
+#endif
+
+// To a pipe or a file the same bytes go as they came: what reads them is no terminal.
+TEST_F(TapCommand, ToAPipeTheControlBytesGoAsTheyCame)
+{
+    auto tapping = startKorvalith({"tap", "--from", endpoint(), "--count", "1", "--duration", "10"}, m_scratch);
+    ASSERT_EQ(awaitSubscription(), std::string());
+    publish({kSteeringMessage});
+    const auto run = tapping.get();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, kSteeringMessage + "\n");
 }
 
 TEST_F(TapCommand, CameraOptionSubscribesWithTheDeviceAgentPrefix)

@@ -1,5 +1,7 @@
 #include "appliance_publisher.h"
 
+#include "curve_keys.h"
+
 namespace korvalith::tool {
 
 namespace {
@@ -20,6 +22,14 @@ AppliancePublisher::AppliancePublisher(const std::string& endpoint, PublisherOpt
     m_socket.set(zmq::sockopt::sndhwm, options.sendHighWaterMark);
     // At the high-water mark a send waits or fails instead of dropping the message.
     m_socket.set(zmq::sockopt::xpub_nodrop, true);
+    if (options.curve)
+    {
+        const auto keys =
+            options.curve->secretKey.empty() ? newCurveKeyPair() : curveKeyPairOf(options.curve->secretKey);
+        m_socket.set(zmq::sockopt::curve_serverkey, options.curve->serverKey);
+        m_socket.set(zmq::sockopt::curve_publickey, keys.publicKey);
+        m_socket.set(zmq::sockopt::curve_secretkey, keys.secretKey);
+    }
     m_socket.connect(endpoint);
 }
 

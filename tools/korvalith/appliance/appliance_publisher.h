@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ enum class WhenFull
     Refuse, //< send() returns false at once: what the caller counts as sent is what ZeroMQ took
 };
 
+/** The keys of a publisher that speaks CURVE to an engine that requires it. */
+struct CurveClientKeys
+{
+    std::string serverKey; //< the engine's public key, as its log names it
+    std::string secretKey; //< the appliance's own; empty: a new pair for this publisher alone
+};
+
 struct PublisherOptions
 {
     WhenFull whenFull = WhenFull::Wait;
@@ -22,17 +30,23 @@ struct PublisherOptions
     std::chrono::milliseconds linger{2000};
     /** At most this many messages wait in the publisher itself (ZeroMQ's own default). */
     int sendHighWaterMark = 1000;
+    /** None: plain, as an engine without CURVE takes it. */
+    std::optional<CurveClientKeys> curve;
 };
 
 /**
  * Publishes messages to an ingest endpoint as an appliance does: it connects, and every message is
  * one single-frame ZeroMQ message. Unlike a plain publisher it can wait until the far end has
- * subscribed, and it never drops a message silently.
+ * subscribed, and it never drops a message silently. With CURVE keys it encrypts, and an engine
+ * that does not know its key never subscribes. One thread at a time.
  */
 class AppliancePublisher
 {
 public:
-    /** Throws zmq::error_t for an endpoint that cannot be connected to. */
+    /**
+     * Throws zmq::error_t for an endpoint that cannot be connected to, and for CURVE keys that
+     * ZeroMQ does not take (or where it has no CURVE).
+     */
     explicit AppliancePublisher(const std::string& endpoint, PublisherOptions options = {});
 
     /** True once the far end has subscribed; false if it has not within the timeout. */

@@ -16,6 +16,7 @@
 
 #include <tools/korvalith/common/camera_id.h>
 #include <tools/korvalith/common/command_report.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
@@ -170,7 +171,7 @@ int runCheck(const CheckOptions& options)
         checker.check(message);
 
     const Totals& totals = checker.totals();
-    report(std::to_string(totals.messages) + " messages, " + std::to_string(totals.packets) + " packets, "
+    report(counted(totals.messages, "message") + ", " + counted(totals.packets, "packet") + ", "
         + std::to_string(totals.losses) + " lost");
     return totals.losses == 0 ? kExitSuccess : kExitFailure;
 }

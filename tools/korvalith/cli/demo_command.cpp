@@ -23,6 +23,7 @@
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/diagnostic_json.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
@@ -195,7 +196,7 @@ DemoRun runPluginInto(DemoOutput& output, const std::string& pluginPath, const D
     AppliancePublisher publisher(localIngestEndpoint(options.port));
     if (!waitForRelay(publisher, logPath, options.port, report))
         return run;
-    std::cout << "Replaying " << messages.size() << " sample messages from " << options.samplesDirectory << "\n\n"
+    std::cout << "Replaying " << counted(messages.size(), "sample message") << " from " << options.samplesDirectory << "\n\n"
               << std::flush;
     replay(publisher, messages);
     waitUntilQuiet(output);
@@ -230,8 +231,9 @@ int runDemo(DemoOptions options)
         // The agents and the engine are gone by now: the log is complete.
         const DemoSummary summary = summarise(run, messages);
         const auto logLines = readLogLines(logPath.string());
-        summary.print(std::cout, lossesInLog(logLines), logPath.string());
-        printDiagnostics(std::cout, run.diagnostics, otherCameraMessagesInLog(logLines));
+        const auto losses = lossesInLog(logLines);
+        summary.print(std::cout, losses, logPath.string());
+        printDiagnostics(std::cout, run.diagnostics, losses, otherCameraMessagesInLog(logLines));
         if (summary.packetsReceived() == 0)
         {
             report("no packet came back: do the samples name the demo's cameras in their src_uuid?");

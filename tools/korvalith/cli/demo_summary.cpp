@@ -6,7 +6,10 @@
 #include <ostream>
 #include <utility>
 
+#include <protocol/diagnostic_captions.h>
+
 #include <tools/korvalith/common/camera_id.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/host/packet_printer.h>
 
 namespace korvalith::tool {
@@ -15,11 +18,28 @@ using nlohmann::json;
 
 namespace {
 
+namespace sample = nx::vms_server_plugins::analytics::sample;
+
 constexpr const char* kOtherColumn = "other";
 constexpr const char* kTotalColumn = "total";
 constexpr int kLabelWidth = 30;
 constexpr int kColumnWidth = 10;
 constexpr const char* kItemIndent = "  ";
+/** Beneath a diagnostic event's caption. */
+constexpr std::size_t kNoteIndent = 20;
+
+/** The count that a notice's description begins with ("3 packets of ..."); 0 when there is none. */
+std::size_t leadingCount(const std::string& description)
+{
+    std::size_t count = 0;
+    for (const char c: description)
+    {
+        if (c < '0' || c > '9')
+            break;
+        count = count * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return count;
+}
 
 std::size_t total(const std::map<std::string, std::size_t>& counts)
 {
@@ -152,8 +172,15 @@ void DemoSummary::print(std::ostream& out, const std::vector<Loss>& losses, cons
     out << std::flush;
 }
 
-void printDiagnostics(std::ostream& out, const std::vector<json>& diagnostics, std::size_t otherCameraMessages)
+void printDiagnostics(std::ostream& out, const std::vector<json>& diagnostics, const std::vector<Loss>& losses,
+    std::size_t otherCameraMessages)
 {
+    std::map<std::string, std::size_t> lossesBySource;
+    for (const auto& loss: losses)
+        lossesBySource[loss.source] += loss.count();
+    // A camera's notices stand for the losses since the one before: they add up to the total so far.
+    std::map<std::string, std::size_t> noticedBySource;
+
     if (diagnostics.empty())
         out << "\nNo diagnostic events: the plugin had nothing to tell the server's users.\n";
     else
@@ -163,10 +190,18 @@ void printDiagnostics(std::ostream& out, const std::vector<json>& diagnostics, s
         const std::string source = event.contains("device") ? cameraLabel(event.value("device", "")) : "engine";
         out << "  " << std::left << std::setw(10) << source << std::setw(8) << event.value("diagnostic", "")
             << std::right << event.value("caption", "") << ": " << event.value("description", "") << '\n';
+        if (event.contains("device") && event.value("caption", "") == sample::kPacketsLostCaption)
+        {
+            auto& noticed = noticedBySource[source];
+            noticed += leadingCount(event.value("description", ""));
+            out << std::string(kNoteIndent, ' ') << "the server was told of " << noticed << " of the "
+                << counted(lossesBySource[source], "loss", "losses") << " of " << source
+                << " so far: it hears of them at most once a minute\n";
+        }
     }
     if (otherCameraMessages != 0)
     {
-        out << "\n" << otherCameraMessages << " message(s) for cameras of other servers: no event, only the "
+        out << "\n" << counted(otherCameraMessages, "message") << " for cameras of other servers: no event, only the "
             "engine's count in the log.\n";
     }
     out << std::flush;

@@ -48,10 +48,13 @@ private:
 
 /**
  * The diagnostic events of a run, as diagnosticToJson() gives them, for the end of the summary:
- * each with its camera (or "engine"), level, caption and description, in the order they came;
- * then, when there were any, the messages for other servers' cameras, which give no event.
+ * each with its camera (or "engine"), level, caption and description, in the order they came.
+ * Beneath a camera's "Packets lost", which comes at most once a minute and counts only the losses
+ * since the one before, the camera's losses in all, as the table counts them, so that the two
+ * never seem to disagree. Then, when there were any, the messages for other servers' cameras,
+ * which give no event.
  */
 void printDiagnostics(std::ostream& out, const std::vector<nlohmann::json>& diagnostics,
-    std::size_t otherCameraMessages);
+    const std::vector<Loss>& losses, std::size_t otherCameraMessages);
 
 } // namespace korvalith::tool

@@ -8,6 +8,7 @@
 
 #include "demo_command.h"
 #include "host_command.h"
+#include "keys_command.h"
 #include "manifests_command.h"
 #include "send_command.h"
 #include "tap_command.h"
@@ -28,6 +29,7 @@ constexpr AddCommand kCommands[] = {
     korvalith::tool::addCheckCommand,
     korvalith::tool::addDemoCommand,
     korvalith::tool::addHostCommand,
+    korvalith::tool::addKeysCommand,
     korvalith::tool::addManifestsCommand,
     korvalith::tool::addSendCommand,
     korvalith::tool::addTapCommand,

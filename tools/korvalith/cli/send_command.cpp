@@ -1,7 +1,6 @@
 #include "send_command.h"
 
 #include <chrono>
-#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,9 +14,11 @@
 #include <zmq.hpp>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>
+#include <tools/korvalith/appliance/curve_keys.h>
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/camera_id.h>
 #include <tools/korvalith/common/command_report.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/option_checks.h>
@@ -40,7 +41,12 @@ struct SendOptions
     std::string camera;
     double waitTimeoutS = 10;
     std::vector<std::string> files;
+    std::string curveServerKey; //< empty: plain
+    std::string curveSecretKey; //< empty: a new pair for this run
 };
+
+/** The variable that may hold the secret key in place of the command line, which others can read. */
+constexpr const char* kSecretKeyVariable = "KORVALITH_CURVE_SECRET_KEY";
 
 const CommandReport report("send");
 
@@ -104,7 +110,7 @@ public:
         if (now - m_lastReport >= kProgressInterval)
         {
             m_lastReport = now;
-            report(std::to_string(m_sent) + " of " + std::to_string(m_total) + " messages sent");
+            report(std::to_string(m_sent) + " of " + counted(m_total, "message") + " sent");
         }
     }
 
@@ -121,10 +127,10 @@ private:
 std::string summary(const Progress& progress, const SendOptions& options)
 {
     std::ostringstream text;
-    text << "sent " << progress.sent() << " messages from " << options.files.size() << " file(s)";
+    text << "sent " << counted(progress.sent(), "message") << " from " << counted(options.files.size(), "file");
     if (options.loop > 1)
         text << " " << options.loop << " times";
-    text << " in " << std::fixed << std::setprecision(3) << progress.elapsed().count() << " s";
+    text << " in " << secondsText(progress.elapsed().count());
     return text.str();
 }
 
@@ -157,10 +163,13 @@ int runSend(const SendOptions& options)
         return kExitUsage;
     }
 
+    PublisherOptions publisherOptions;
+    if (!options.curveServerKey.empty())
+        publisherOptions.curve = CurveClientKeys{options.curveServerKey, options.curveSecretKey};
     std::optional<AppliancePublisher> publisher;
     try
     {
-        publisher.emplace(options.to);
+        publisher.emplace(options.to, publisherOptions);
     }
     catch (const zmq::error_t& e)
     {
@@ -171,13 +180,26 @@ int runSend(const SendOptions& options)
     if (!messages.empty() && !publisher->waitForSubscriber(Seconds(options.waitTimeoutS)))
     {
         std::ostringstream text;
-        text << "nobody subscribed at " << options.to << " within " << options.waitTimeoutS
-             << " s (is the engine running and listening on that port?); nothing sent";
+        text << "nobody subscribed at " << options.to << " within " << secondsText(options.waitTimeoutS)
+             << " (is the engine running and listening on that port?); nothing sent";
         report(text.str());
         return kExitFailure;
     }
     sendAll(*publisher, messages, options);
     return kExitSuccess;
+}
+
+/** Never repeats the text: it may be a secret key. */
+CLI::Validator curveKeyCheck()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string
+        {
+            if (isUsableCurveKey(text))
+                return {};
+            return "must be a CURVE key, 40 characters of Z85 as `korvalith keys` prints them";
+        },
+        "");
 }
 
 /** Takes "N" or "N/s". */
@@ -203,6 +225,9 @@ void addSendCommand(CLI::App& app)
         "The first message leaves only once the receiver has connected and subscribed.\n"
         "With --camera, a message that does not start with {\"src_uuid\":\"<id>\" is reported on stderr\n"
         "(file:line) and sent unchanged, as it would reach no camera anyway.\n"
+        "With --curve-server-key the messages go encrypted over CURVE, to an engine that has the matching\n"
+        "secret key; without --curve-secret-key (or " + std::string(kSecretKeyVariable) + ") a new key pair is made for the run.\n"
+        "An engine that refuses the key never subscribes: send then ends as when nobody subscribed.\n"
         "Exit status: 0 all sent; 1 nobody subscribed within --wait-timeout; 2 bad arguments or unreadable file.\n");
     command->add_option("--to", options->to, "Ingest endpoint to connect to")
         ->type_name("ENDPOINT")
@@ -228,6 +253,17 @@ void addSendCommand(CLI::App& app)
                 "Seconds to wait for the receiver to subscribe before giving up")
         ->check(positiveNumberCheck())
         ->capture_default_str();
+    const auto serverKey = command->add_option("--curve-server-key", options->curveServerKey,
+                "Send over CURVE to the engine with this public key (the one its log names)")
+        ->type_name("KEY")
+        ->check(curveKeyCheck());
+    command->add_option("--curve-secret-key", options->curveSecretKey,
+                "This appliance's own secret key, for an engine that lists its public key; "
+                "safer in the environment than on a command line that others can read")
+        ->type_name("KEY")
+        ->envname(kSecretKeyVariable)
+        ->needs(serverKey)
+        ->check(curveKeyCheck());
     command->add_option("FILE", options->files, "JSON Lines files, one message per line")->required();
     command->callback([options] { finishCommand(runSend(*options)); });
 }

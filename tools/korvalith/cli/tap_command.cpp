@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <zmq.hpp>
@@ -14,7 +21,9 @@
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/camera_id.h>
 #include <tools/korvalith/common/command_report.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/common/exit_status.h>
+#include <tools/korvalith/common/message_line.h>
 #include <tools/korvalith/common/option_checks.h>
 #include <tools/korvalith/common/stop_signal.h>
 
@@ -38,37 +47,24 @@ struct TapOptions
 
 const CommandReport report("tap");
 
-/**
- * The bytes of a frame on one line: a line feed becomes \n, a carriage return \r, and the
- * backslash itself \\, so that every printed line reads back as exactly one frame.
- */
-std::string escapedLine(const char* data, std::size_t size)
+bool standardOutputIsTerminal()
 {
-    std::string line;
-    line.reserve(size + 1);
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        switch (data[i])
-        {
-            case '\n': line += "\\n"; break;
-            case '\r': line += "\\r"; break;
-            case '\\': line += "\\\\"; break;
-            default: line += data[i];
-        }
-    }
-    line += '\n';
-    return line;
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(STDOUT_FILENO) == 1;
+#endif
 }
 
 /** Prints every frame of one message as a line of its own. */
-void printMessage(zmq::socket_t& socket)
+void printMessage(zmq::socket_t& socket, ControlBytes controlBytes)
 {
     zmq::message_t frame;
     do
     {
         if (!socket.recv(frame, zmq::recv_flags::dontwait))
             return;
-        std::cout << escapedLine(frame.data<char>(), frame.size()) << std::flush;
+        std::cout << messageLine(frame.to_string_view(), controlBytes) << std::flush;
     } while (frame.more());
 }
 
@@ -115,12 +111,14 @@ std::size_t printUntilStopped(zmq::socket_t& socket, const TapOptions& options)
 {
     const StopSignal stopSignal;
     const Deadline deadline(options.durationS);
+    // What comes from the network must not steer the operator's terminal.
+    const auto controlBytes = standardOutputIsTerminal() ? ControlBytes::Escaped : ControlBytes::AsTheyCame;
     std::size_t received = 0;
     while (!stopSignal.requested() && !deadline.passed() && (options.count == 0 || received < options.count))
     {
         if (pollInput(socket, deadline.nextWait()))
         {
-            printMessage(socket);
+            printMessage(socket, controlBytes);
             ++received;
         }
     }
@@ -147,7 +145,7 @@ int runTap(const TapOptions& options)
     const auto received = printUntilStopped(socket, options);
     if (options.count > 0 && received < options.count)
     {
-        report("received " + std::to_string(received) + " of " + std::to_string(options.count) + " messages");
+        report("received " + std::to_string(received) + " of " + counted(options.count, "message"));
         return kExitFailure;
     }
     return kExitSuccess;
@@ -162,7 +160,9 @@ void addTapCommand(CLI::App& app)
         "Print the messages that the engine republishes for its device agents, one per line.");
     command->footer(
         "Each message (each frame of a multi-part one) is printed on exactly one line: a line feed in\n"
-        "it is shown as \\n, a carriage return as \\r, a backslash as \\\\; every other byte as it came.\n"
+        "it is shown as \\n, a carriage return as \\r, a backslash as \\\\. On a terminal the bytes that\n"
+        "would steer it are shown as \\xHH: the C0 controls but the tab (ESC, BEL, backspace...), DEL, and\n"
+        "the C1 controls in UTF-8 (\\xc2\\x80 to \\xc2\\x9f); to a pipe or a file every other byte goes as it came.\n"
         "Runs until --count messages have arrived, --duration has passed, or SIGINT/SIGTERM.\n"
         "Exit status: 0; 1 if --count was given and fewer messages arrived; 2 bad arguments.\n");
     command->add_option("--from", options->from, "Loopback endpoint to connect to")

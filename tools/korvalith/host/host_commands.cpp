@@ -93,7 +93,7 @@ HostCommands::Outcome HostCommands::run(const std::string& line)
         [&words](const Command& c) { return words[0] == c.name; });
     if (command == std::end(kCommands))
     {
-        m_report("unknown command: " + line);
+        m_report("unknown command; failed: " + line);
         return Outcome::failed;
     }
     const Words arguments(words.begin() + 1, words.end());

@@ -8,6 +8,7 @@
 
 #include <protocol/setting_keys.h>
 
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/option_checks.h>
 #include <tools/korvalith/common/stop_signal.h>
@@ -141,7 +142,7 @@ bool HostSession::start()
     const bool framesOn = m_options.frameIntervalMs > 0;
     const auto interval = std::chrono::milliseconds(framesOn ? m_options.frameIntervalMs : kDefaultFrameIntervalMs);
     m_host.startVideoFrames(interval, m_options.firstFrameGiven ? m_options.firstFrameUs : wallClockUs(), framesOn);
-    m_report("ready: " + std::to_string(m_host.deviceIds().size()) + " device agent(s), frames "
+    m_report("ready: " + counted(m_host.deviceIds().size(), "device agent") + ", frames "
         + (framesOn ? "every " + std::to_string(interval.count()) + " ms" : std::string("off")));
     return true;
 }
@@ -170,7 +171,7 @@ void HostSession::run(const std::function<void()>& eachTurn, const std::function
         }
         if (m_options.durationS > 0 && Clock::now() >= deadline)
         {
-            m_report("stopping after " + std::to_string(m_options.durationS) + " s");
+            m_report("stopping after " + secondsText(m_options.durationS));
             return;
         }
         if (const auto line = input.next(kInputWait))

@@ -1,6 +1,7 @@
 #include "host_streams.h"
 
 #include <tools/korvalith/common/diagnostic_json.h>
+#include <tools/korvalith/common/english_counts.h>
 #include <tools/korvalith/common/packet_json.h>
 
 namespace korvalith::tool {
@@ -46,14 +47,17 @@ HostOutput::DiagnosticSink HostStreams::diagnosticSink()
 
 void HostStreams::reportDrops()
 {
+    // Once the reader has gone every packet is dropped; the host quits and says why.
+    if (m_packets.readerGone())
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastDropReport < kDropReportInterval)
         return;
     const auto dropped = m_packets.dropped();
     if (dropped == m_reportedDrops)
         return;
-    report("standard output is not read: dropped " + std::to_string(dropped - m_reportedDrops)
-        + " packet(s) since the last report, " + std::to_string(dropped) + " in all");
+    report("standard output is not read: dropped " + counted(dropped - m_reportedDrops, "packet")
+        + " since the last report, " + std::to_string(dropped) + " in all");
     m_reportedDrops = dropped;
     m_lastDropReport = now;
 }
@@ -64,7 +68,7 @@ void HostStreams::finish()
     // A reader that went away took what it wanted; the rest is no loss worth a line.
     if (const auto dropped = m_packets.dropped(); dropped > 0 && !m_packets.readerGone())
     {
-        report("dropped " + std::to_string(dropped) + " packet(s) in all: standard output was not read "
+        report("dropped " + counted(dropped, "packet") + " in all: standard output was not read "
             "(the queue holds " + std::to_string(kPacketQueue.lines) + " packets)");
     }
 }

@@ -10,6 +10,8 @@
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/helpers/uuid_helper.h>
 
+#include <tools/korvalith/common/english_counts.h>
+
 #include "host_objects.h"
 
 namespace korvalith::tool {
@@ -286,8 +288,8 @@ void PluginHost::releaseDevice(Device device)
     const int remaining = device.agent.releasePtr()->releaseRef();
     if (remaining != 0)
     {
-        report("the agent of " + deviceName(device.id) + " is still held " + std::to_string(remaining)
-            + " more time(s) after its release: the plugin keeps references to it");
+        report("the agent of " + deviceName(device.id) + " is still held "
+            + counted(static_cast<std::uint64_t>(remaining), "more time") + " after its release: the plugin keeps references to it");
     }
 }
 
