@@ -65,11 +65,11 @@ Result<const ISettingsResponse*> Engine::settingsReceived()
     const std::int32_t port = parseServicePort(settingValue(kServicePortSetting));
     m_servicePort = port;
     NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived" << " m_servicePort:" << port;
-    followIngestAccess();
+    followIngestAccess(*response);
     return response.releasePtr();
 }
 
-void Engine::followIngestAccess()
+void Engine::followIngestAccess(SettingsResponse& response)
 {
     const auto outcome = m_ingestAccess.delivered([this](const char* key) { return settingValue(key); });
     for (const auto& refusal: outcome.refused)
@@ -78,6 +78,7 @@ void Engine::followIngestAccess()
             + ". The engine keeps the value it had.";
         NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived refused " << refusal.setting << ": " << refusal.reason;
         pushDiagnosticEvent(Level::error, "Engine setting refused", text);
+        response.setError(refusal.setting, text); //< The server shows it beside the field.
     }
     if (outcome.curvePublicKey)
     {

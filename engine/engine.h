@@ -11,6 +11,7 @@
 #include <loop_kit/log_sink.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
+#include <nx/sdk/helpers/settings_response.h>
 
 #include "ingest_access.h"
 #include "ingest_relay.h"
@@ -52,8 +53,11 @@ protected:
     nx::sdk::Result<const nx::sdk::ISettingsResponse*> settingsReceived() override;
 
 private:
-    /** Tells the server and the log of the access settings refused, and of CURVE's public key. */
-    void followIngestAccess();
+    /**
+     * Tells the server (an event, and the response's error for the setting) and the log of the
+     * access settings refused, and the log of CURVE's public key.
+     */
+    void followIngestAccess(nx::sdk::SettingsResponse& response);
 
     void threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options);
 

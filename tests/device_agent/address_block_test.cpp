@@ -37,7 +37,9 @@ TEST(AllowedAppliances, AValueWithOneEntryThatIsNoAddressOrBlockIsRefusedAtThatE
         const auto parsed = parseAddressBlocks(c.value);
         EXPECT_EQ(parsed.badEntry.value_or(""), c.badEntry) << '"' << c.value << '"';
         if (parsed.badEntry)
+        {
             EXPECT_TRUE(parsed.items.empty()) << '"' << c.value << '"';
+        }
     }
 }
 

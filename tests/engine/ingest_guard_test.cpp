@@ -91,13 +91,21 @@ public:
         deliver(settings);
     }
 
-    void deliver(std::map<std::string, std::string> settings)
+    /** The settings with the port; the response's errors by key. */
+    std::map<std::string, std::string> deliver(std::map<std::string, std::string> settings)
     {
         settings[kServicePortSetting] = std::to_string(kIngestPort);
         const auto map = makePtr<nx::sdk::StringMap>(settings);
         const auto result = engine->setSettings(map.get());
+        EXPECT_TRUE(result.isOk());
         const auto response = nx::sdk::toPtr(result.value());
-        ASSERT_TRUE(result.isOk());
+        std::map<std::string, std::string> errors;
+        if (!response)
+            return errors;
+        const auto errorMap = nx::sdk::toPtr(response->errors());
+        for (int i = 0; errorMap && i < errorMap->count(); ++i)
+            errors[errorMap->key(i)] = errorMap->value(i);
+        return errors;
     }
 
     PortHolder holder{"tcp://127.0.0.1:*"};
@@ -131,13 +139,15 @@ TEST(IngestGuard, ABadValueIsRefusedAsAWholeAndTheListInForceStays)
 {
     TestLog log;
     RunningEngine running(Settings{{kAllowedAppliancesSetting, "127.0.0.2"}});
-    running.deliver({{kAllowedAppliancesSetting, "127.0.0.1, 127.0.0.300"}});
+    const auto errors = running.deliver({{kAllowedAppliancesSetting, "127.0.0.1, 127.0.0.300"}});
 
     const auto refusal = running.events->waitForEvent("|Engine setting refused|", 1s);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(*refusal, "2|Engine setting refused|The engine setting AllowedAppliances was not changed: "
         "\"127.0.0.300\" is neither an IPv4 or IPv6 address nor a CIDR block. The engine keeps the value it had.");
     EXPECT_EQ(log.count("settingsReceived refused AllowedAppliances: \"127.0.0.300\""), 1u);
+    ASSERT_EQ(errors.count(kAllowedAppliancesSetting), 1u);
+    EXPECT_EQ("2|Engine setting refused|" + errors.at(kAllowedAppliancesSetting), *refusal);
 
     Appliance kept("127.0.0.2");
     EXPECT_TRUE(running.tap.relaysFrom(kept.socket, kServedTimeout));
