@@ -2,6 +2,7 @@
 // against the packets of the tool's own event stream, the plugin's manifest and the samples.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
+import {createServer} from 'node:http';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -215,6 +216,62 @@ describe('korvalith view in a browser', () => {
     assert.equal(await page.evaluate(() => window.pwned), undefined);
   });
 
+  it('keeps the token to itself: no cookie, out of the address bar, still there on reload and in a second tab', async () => {
+    // Another web server on this host, which the operator's browser visits next.
+    const seen = [];
+    const other = createServer((request, response) => {
+      seen.push(request.headers.cookie ?? '');
+      response.end('other');
+    });
+    await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const context = await browser.newContext();
+    try {
+      const opened = await context.newPage();
+      opened.on('pageerror', (error) => pageErrors.push(`page error: ${error.message}`));
+      const cookieHeaders = [];
+      opened.on('response', async (response) => {
+        const cookie = await response.headerValue('set-cookie').catch(() => null);
+        if (cookie !== null) cookieHeaders.push(`${response.url()}: ${cookie}`);
+      });
+      const token = new URL(url).searchParams.get('token');
+      assert.ok(token);
+      const live = async (target) => {
+        await waitUntil('the page live', async () =>
+          (await target.locator('#connection').textContent()) === 'live'
+          && (await target.locator('section.camera').count()) === 2);
+        assert.doesNotMatch(target.url(), /token/);
+      };
+      await opened.goto(url);
+      await live(opened);
+      await opened.reload();
+      await live(opened);
+      // A second tab from the address that the tool printed.
+      const second = await context.newPage();
+      await second.goto(url);
+      await live(second);
+      await second.close();
+
+      assert.deepEqual(cookieHeaders, []);
+      assert.deepEqual(await context.cookies(), []);
+      await opened.goto(`http://127.0.0.1:${other.address().port}/`);
+      assert.ok(seen.length > 0);
+      for (const cookie of seen) assert.ok(!cookie.includes(token), cookie);
+
+      // Without the token the page loads, but its stream is refused, and it says so.
+      const bare = new URL(url);
+      bare.search = '';
+      const stranger = await (await browser.newContext()).newPage();
+      await stranger.goto(bare.href);
+      await waitUntil('the refusal shown', async () =>
+        (await stranger.locator('#connection').textContent()).startsWith('refused'));
+      assert.equal(await stranger.locator('section.camera').count(), 0);
+      await stranger.context().close();
+    } finally {
+      await context.close();
+      other.close();
+    }
+  });
+
   it('gives a page opened late the current state', async () => {
     const late = await openPage();
     for (const deviceId of [ENTRANCE, CAR_PARK]) {
@@ -295,17 +352,19 @@ describe('korvalith view options', () => {
     await view.stop();
   });
 
-  it('refuses the page and its stream without the run token, or with another one', async () => {
+  it('refuses the stream of the traffic without the run token, or with another one', async () => {
     const view = new ViewTool(['--listen', '127.0.0.1:0']);
     const url = await view.url();
-    const bare = new URL(url);
-    bare.search = '';
+    const events = new URL('/events', url);
+    const bare = new URL(events);
+    events.search = new URL(url).search;
     assert.equal((await fetch(bare)).status, 403);
-    assert.equal((await fetch(new URL('/events', bare))).status, 403);
-    const other = new URL(url);
+    const other = new URL(events);
     other.searchParams.set('token', '0'.repeat(64));
     assert.equal((await fetch(other)).status, 403);
-    assert.equal((await fetch(url)).status, 200);
+    const answer = await fetch(events, {signal: AbortSignal.timeout(WAIT_MS)});
+    assert.equal(answer.status, 200);
+    await answer.body.cancel();
     assert.equal(await view.stop(), 0);
   });
 

@@ -307,12 +307,33 @@
     }
   });
 
+  // The run's token: from the address that the tool printed, else from this tab's session storage,
+  // where the page keeps it for a reload. It never goes into a cookie, which the browser would
+  // send to any other server on this host, and it leaves the address bar, its history and a
+  // copied address at once.
+  const TOKEN_KEY = 'korvalith-view-token';
+  const takeToken = () => {
+    const address = new URL(window.location.href);
+    const given = address.searchParams.get('token');
+    if (given !== null) {
+      sessionStorage.setItem(TOKEN_KEY, given);
+      address.searchParams.delete('token');
+      history.replaceState(history.state, '', address.pathname + address.search + address.hash);
+    }
+    return sessionStorage.getItem(TOKEN_KEY) ?? '';
+  };
+
   const connect = () => {
-    const source = new EventSource('/events');
+    const token = takeToken();
+    const source = new EventSource(token === '' ? '/events' : `/events?token=${encodeURIComponent(token)}`);
     const connection = byId('connection');
     source.onopen = () => { connection.textContent = 'live'; connection.className = 'connection open'; };
     source.onerror = () => {
-      connection.textContent = 'reconnecting';
+      // A refusal closes the stream for good; anything else is tried again by the browser.
+      const refused = source.readyState === EventSource.CLOSED;
+      connection.textContent = refused
+        ? 'refused (no token or a wrong one, or too many pages open): open the address that korvalith view printed'
+        : 'reconnecting';
       connection.className = 'connection closed';
     };
     listen(source, 'state', (message) => reset(JSON.parse(message.data)));
