@@ -23,4 +23,12 @@ inline constexpr std::string_view kLeftOutExceptionLinesLabel = " exception line
  */
 inline constexpr std::string_view kOtherCamerasLabel = " messages for cameras of other servers: ";
 
+/**
+ * Follow the relay's name in the lines of its endpoints: " bind " and the endpoint once it listens
+ * there; " bind error ", the endpoint, ": " and the reason when a bind fails. The engine writes
+ * them, and the tool reads them back to show each endpoint's state.
+ */
+inline constexpr std::string_view kBindLabel = " bind ";
+inline constexpr std::string_view kBindErrorLabel = " bind error ";
+
 } // namespace nx::vms_server_plugins::analytics::sample

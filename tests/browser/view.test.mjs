@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createServer} from 'node:http';
+import {createServer as createNetServer} from 'node:net';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -149,6 +150,13 @@ describe('korvalith view in a browser', () => {
         `a loss of ${operation}: ${reason}`);
     }
     assert.match(await page.locator('#engine-endpoints').textContent(), /listens on tcp:\/\/\*:9011/);
+    // Port 788 takes root on Linux; Windows gives it to anyone.
+    if (underWine() || process.getuid?.() === 0) {
+      assert.equal(await page.locator('#engine-loopback').textContent(),
+        'loopback tcp://127.0.0.1:788 bound, for outside subscribers (korvalith tap)');
+    } else {
+      assert.match(await page.locator('#engine-loopback').textContent(), /^loopback tcp:\S+ not bound: /);
+    }
     // The figures come a moment after the losses they count: the total then agrees with the list.
     await waitUntil('the losses total of the list', async () =>
       (await page.locator('#losses-total').textContent()) === `(${shown.length} in this run)`);
@@ -342,6 +350,33 @@ describe('korvalith view stopped by a signal', () => {
       await view.stop();
     });
   }
+});
+
+describe('korvalith view with the loopback endpoint held by another process', () => {
+  it('shows on the engine\'s card that it is not bound, and why', async () => {
+    // The test runs in a network namespace of its own, or under the engine tests' lock.
+    // Where this process may not take the port, the engine may not either.
+    const holder = createNetServer();
+    await new Promise((resolve, reject) => {
+      holder.once('error', (error) => (error.code === 'EACCES' ? resolve() : reject(error)));
+      holder.listen(788, '127.0.0.1', resolve);
+    });
+    const view = new ViewTool(['--listen', '127.0.0.1:0']);
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      await page.goto(await view.url());
+      const loopback = page.locator('#engine-loopback');
+      await waitUntil('the loopback endpoint\'s state', async () => (await loopback.isVisible())
+        && (await loopback.textContent()).includes('not bound'));
+      assert.match(await loopback.textContent(),
+        /^loopback tcp:\/\/127\.0\.0\.1:788 not bound: (Address already in use|Permission denied) \(\d+\); the cameras are still served/);
+    } finally {
+      await browser.close();
+      if (holder.listening) holder.close();
+      assert.equal(await view.stop(), 0, view.stderr.text);
+    }
+  });
 });
 
 describe('korvalith view options', () => {

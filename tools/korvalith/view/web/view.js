@@ -116,6 +116,18 @@
     if (leftOut > 0) {
       byId('engine-endpoints').append(element('li', 'endpoint note', `and ${leftOut} seen before, no longer shown`));
     }
+    // Where outside subscribers (korvalith tap) listen; the cameras are served in-process either way.
+    const loopback = engine.loopback ?? {};
+    const shown = byId('engine-loopback');
+    const texts = {
+      binding: 'being bound',
+      bound: 'bound, for outside subscribers (korvalith tap)',
+      'not bound': `not bound: ${asText(loopback.reason)}; the cameras are still served, outside subscribers `
+        + 'get nothing, and the engine tries again every second',
+    };
+    shown.hidden = !Object.hasOwn(texts, String(loopback.state));
+    shown.textContent = shown.hidden ? '' : `loopback ${asText(loopback.endpoint)} ${texts[loopback.state]}`;
+    shown.className = `endpoint ${loopback.state === 'not bound' ? 'retrying' : 'listening'}`;
   };
 
   const showLoss = (loss) => {
