@@ -172,7 +172,15 @@ describe('korvalith view in a browser', () => {
       await waitUntil(`${deviceId}'s event`, async () => (await told.count()) > 0);
       const text = await told.first().textContent();
       assert.ok(text.startsWith(`Packets lost: 1 packet of camera ${deviceId} lost:`), text);
+      // Beside the notice, which counts since the one before, the running total of the figures.
+      const figure = camera(page, deviceId).locator('[data-figure="losses"] dd');
+      const note = camera(page, deviceId).locator('.diagnostics-note');
+      await waitUntil(`${deviceId}'s running total beside its notices`, async () => (await note.textContent())
+        .endsWith(`Losses in this run so far: ${await figure.textContent()}.`));
+      assert.match(await note.textContent(), /^Notices: at most one of a kind a minute, each counting what came since/);
     }
+    assert.ok(await page.locator('#engine .diagnostics-note').isVisible());
+    assert.doesNotMatch(await page.locator('#engine .diagnostics-note').textContent(), /Losses/);
   });
 
   it('leaves a screenshot of the sample traffic', async () => {

@@ -78,10 +78,25 @@
       trails: new Map(), // track id -> [{x, y, t}]
       pendingCounter: null, // the counter object that came just before an event packet
       drawn: [],
+      losses: 0, // in this run so far, as the figures count them
     };
     cameras.set(id, camera);
     draw(camera);
     return camera;
+  };
+
+  // The notices come at most once a minute per kind, each counting what came since the one
+  // before; beside them, a camera's running total, so that "1 packet lost" and the total of the
+  // figures never seem to contradict each other.
+  const showDiagnosticsNote = (card, camera) => {
+    const note = card.querySelector('.diagnostics-note');
+    if (card.querySelector('.diagnostics').children.length === 0) {
+      note.hidden = true;
+      return;
+    }
+    note.hidden = false;
+    note.textContent = 'Notices: at most one of a kind a minute, each counting what came since the one before.'
+      + (camera ? ` Losses in this run so far: ${camera.losses}.` : '');
   };
 
   const showFigures = (figures) => {
@@ -90,7 +105,10 @@
       ['tracks', 'tracks seen'], ['losses', 'losses'], ['packetsPerSecond', 'packets/s'],
     ];
     for (const [id, values] of Object.entries(figures.cameras ?? {})) {
-      const list = cameraOf(id).node.querySelector('.figures');
+      const camera = cameraOf(id);
+      camera.losses = Number(values.losses ?? 0);
+      showDiagnosticsNote(camera.node, camera);
+      const list = camera.node.querySelector('.figures');
       list.replaceChildren(...labels.map(([key, label]) => {
         const entry = element('div');
         entry.dataset.figure = key;
@@ -150,7 +168,8 @@
 
   // What the plugin tells the server's users: on its camera's card, or the engine's; newest first.
   const showDiagnostic = (event) => {
-    const card = event.device === undefined ? byId('engine') : cameraOf(event.device).node;
+    const camera = event.device === undefined ? null : cameraOf(event.device);
+    const card = camera ? camera.node : byId('engine');
     const level = ['info', 'warning', 'error'].includes(event.diagnostic) ? event.diagnostic : 'warning';
     const item = element('li', `diagnostic ${level}`);
     item.append(
@@ -160,6 +179,7 @@
     const list = card.querySelector('.diagnostics');
     list.prepend(item);
     trimList(list, MAX_DIAGNOSTICS);
+    showDiagnosticsNote(card, camera);
   };
 
   const showEvent = (camera, packet, event) => {
@@ -301,6 +321,7 @@
     byId('cameras').replaceChildren();
     byId('loss-list').replaceChildren();
     byId('engine').querySelector('.diagnostics').replaceChildren();
+    showDiagnosticsNote(byId('engine'), null);
     for (const camera of state.cameras ?? []) cameraOf(camera.id);
     const now = performance.now();
     for (const entry of state.packets ?? []) packetArrived(entry.packet, now);
