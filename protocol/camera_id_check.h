@@ -27,11 +27,11 @@ struct NearMiss
     bool notFirstMember = false; //< `src_uuid` after another member
     std::string bytesBefore; //< bytesBeforeBrace() of the message: a byte-order mark, say
 
-    /** Whether the message names the camera's id exactly, and only its start is off. */
-    bool exactId() const { return sentId == cameraId; }
-
     std::string sentId; //< as the message has it, bytes outside printable ASCII as \xNN
     std::string cameraId; //< as the camera's messages must have it
+
+    /** Whether the message names the camera's id exactly, and only its start is off. */
+    bool exactId() const { return sentId == cameraId; }
 
     /** The differences in words: "another letter case, braces"; the bytes before the brace first. */
     std::string differences() const;

@@ -85,10 +85,10 @@ TranslationOutput handleMessage(std::string_view text, const CameraReadings& rea
         checkNothingAfterValue(text);
         if (readings.enableDebugDump())
             dumpMessage(message, output);
-        if (const NulTexts nuls = replaceNuls(message, text); nuls.texts != 0)
-            output.lines.push_back({LogLine::Kind::notice, std::string(kLoopLogName) + nuls.logText()});
         if (!message.is_object())
             return output;
+        if (const NulTexts nuls = replaceNuls(message, text); nuls.texts != 0)
+            output.lines.push_back({LogLine::Kind::notice, std::string(kLoopLogName) + nuls.logText()});
 
         // Only the presence of a member decides; a message with both is handled as both.
         if (message.contains(kEventMember))

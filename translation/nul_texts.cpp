@@ -1,5 +1,7 @@
 #include "nul_texts.h"
 
+#include "log_quote.h"
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 using nlohmann::json;
@@ -53,11 +55,34 @@ void replaceIn(json& value, const std::string& path, NulTexts& found)
     }
 }
 
+/**
+ * The path holds the message's member names: its control bytes as \xNN, so that no message can
+ * break the line or begin one of its own, then quoted as any piece of a message is.
+ */
+std::string shownPath(std::string_view path)
+{
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c: path)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+        {
+            text += c;
+            continue;
+        }
+        text += "\\x";
+        text += kHexDigits[byte >> 4];
+        text += kHexDigits[byte & 0x0F];
+    }
+    return quoteForLog(text);
+}
+
 } // namespace
 
 std::string NulTexts::logText() const
 {
-    return kNulLabel + firstPath + (texts > 1 ? " and " + std::to_string(texts - 1) + " more" : "");
+    return kNulLabel + shownPath(firstPath) + (texts > 1 ? " and " + std::to_string(texts - 1) + " more" : "");
 }
 
 NulTexts replaceNuls(json& message, std::string_view text)

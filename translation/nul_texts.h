@@ -22,7 +22,11 @@ struct NulTexts
     std::size_t texts = 0; //< string values that held a NUL
     std::string firstPath; //< the JSON pointer of the first of them
 
-    /** The log line's text after the loop's name: the label, then where, e.g. "/event/caption and 1 more". */
+    /**
+     * The log line's text after the loop's name: the label, then where, e.g. "/event/caption and
+     * 1 more"; the path with its control bytes as \xNN, quoted as a log line quotes a message
+     * (quoteForLog()).
+     */
     std::string logText() const;
 };
 
@@ -30,8 +34,8 @@ struct NulTexts
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 /**
- * Replaces every NUL of the message's string values with U+FFFD. `text` is the message as it came,
- * so that a message without an escaped NUL costs one search and no walk.
+ * Replaces every NUL of the string values of the message, an object, with U+FFFD. `text` is the
+ * message as it came, so that a message without an escaped NUL costs one search and no walk.
  */
 NulTexts replaceNuls(nlohmann::json& message, std::string_view text);
 

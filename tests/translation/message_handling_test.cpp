@@ -135,7 +135,13 @@ TEST_F(MessageHandling, AnEscapedNulInATextReachesTheServerAsTheReplacementChara
     EXPECT_EQ(output.lines[0].kind, LogLine::Kind::notice);
     EXPECT_EQ(output.lines[0].text, "threadFuncZeromqProcess NUL in a text, passed on as U+FFFD: /caption and 2 more");
 
+    // The path names the message's members: a control byte in one cannot break the line.
+    camera.lines.clear();
+    handle(kStart + R"(,"a\nb":{"x~/y":["\u0000"]}})");
+    EXPECT_THAT(camera.lines, ElementsAre("threadFuncZeromqProcess NUL in a text, passed on as U+FFFD: /a\\x0Ab/x~0~1y/0"));
+
     // An escaped backslash before "u0000" is no NUL: the text stays as it is, and no line.
+    camera.lines.clear();
     EXPECT_THAT(handle(kStart + R"(,"caption":"a\\u0000","description":"d","event":{"trigger_type":"FR"}})"),
         ElementsAre(Kind::event));
     EXPECT_EQ(see(camera.pushed[0].get()).items[0].caption, "a\\u0000");
