@@ -101,6 +101,8 @@ TEST(ViewEngineState, TellsTheLoopbackEndpointBoundOrNotAndWhy)
         {"refused", {start, failed, outsideOnly, ingest}, "not bound", "Permission denied (13)"},
         {"bound on a later try", {start, failed, outsideOnly, ingest, boundLate}, "bound", ""},
         {"refused again after a restart", {start, ingest, start, failed}, "not bound", "Permission denied (13)"},
+        {"bound, no ingest port", {start, "[engine_{49BFA9E6..}] threadFuncZeromqLoop bind skipped: ServicePort 0 "
+            "names no port"}, "bound", ""},
     };
     for (const auto& c: cases)
     {

@@ -13,6 +13,7 @@ namespace {
 using nx::vms_server_plugins::analytics::sample::kBindErrorLabel;
 using nx::vms_server_plugins::analytics::sample::kBindLabel;
 using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
+using nx::vms_server_plugins::analytics::sample::kNoPortLabel;
 
 /**
  * The engine's print prefix: "[engine", then, once the server has named the engine, at most ten
@@ -75,6 +76,14 @@ bool EngineState::line(const std::string& logLine)
         m_loopback = Loopback::binding;
         m_loopbackReason.clear();
         return true;
+    }
+    if (*rest == kNoPortLabel)
+    {
+        // In place of the ingest's bind: the loopback endpoint's came before it, as before that one.
+        const bool changed = m_loopback == Loopback::binding;
+        if (changed)
+            m_loopback = Loopback::bound;
+        return changed;
     }
     if (*rest == kTerminatedLabel)
     {
