@@ -55,6 +55,17 @@ $(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.
 	@command -v npm >/dev/null || { echo "The browser tests need Node.js 20 or later with npm on PATH" >&2; exit 1; }
 	@cd $(BROWSER_TESTS) && npm ci --no-audit --no-fund --loglevel=error
 
+# docs/view.png, the page as the docs show it: the page over the sample replay in headless
+# Chromium, written anew by tests/browser/view_screenshot.mjs; in a network of its own where the
+# build may make one, so that the engine binds its loopback endpoint as on a server.
+.PHONY: view-screenshot
+
+view-screenshot: build $(BROWSER_TESTS)/node_modules/.package-lock.json
+	@runner=$(BUILD)/bin/korvalith_private_network_run; [ -x "$$runner" ] || runner=; \
+	$$runner env KORVALITH_TOOL=$(BUILD)/bin/korvalith \
+	    KORVALITH_PLUGIN=$(BUILD)/lib/libkorvalith_analytics_plugin.so KORVALITH_SAMPLES=samples \
+	    node $(BROWSER_TESTS)/view_screenshot.mjs docs/view.png
+
 clean:
 	rm -rf $(BUILD)
 

@@ -74,7 +74,8 @@ void SubscriptionLoop::run() noexcept
     } while (pauseBeforeRetry(m_stopRequested));
     try
     {
-        printLeftOutExceptionLines(m_exceptionLines.takeAllLeftOut());
+        printLeftOut(kLeftOutExceptionLinesLabel, m_exceptionLines.takeAllLeftOut());
+        printLeftOut(kLeftOutNoticeLinesLabel, m_noticeLines.takeAllLeftOut());
     }
     catch (...)
     {
@@ -117,7 +118,8 @@ void SubscriptionLoop::subscribeAndServe()
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
     const auto now = std::chrono::steady_clock::now();
-    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(now));
+    printLeftOut(kLeftOutExceptionLinesLabel, m_exceptionLines.takeLeftOut(now));
+    printLeftOut(kLeftOutNoticeLinesLabel, m_noticeLines.takeLeftOut(now));
     m_diagnostics.sendDue(now);
 
     zmq::message_t message;
@@ -152,9 +154,11 @@ void SubscriptionLoop::deliver(TranslationOutput output)
         {
             if (line.kind == LogLine::Kind::exception)
             {
-                printExceptionLine(line.text);
+                printLimited(m_exceptionLines, kLeftOutExceptionLinesLabel, line.text);
                 m_diagnostics.packetLost(line.text, std::chrono::steady_clock::now());
             }
+            else if (line.kind == LogLine::Kind::notice)
+                printLimited(m_noticeLines, kLeftOutNoticeLinesLabel, line.text);
             else
                 m_log.printLine(line.text);
         }
@@ -168,19 +172,19 @@ void SubscriptionLoop::deliver(TranslationOutput output)
     }
 }
 
-void SubscriptionLoop::printExceptionLine(std::string_view text)
+void SubscriptionLoop::printLimited(ExceptionLineLimit& limit, std::string_view leftOutLabel, std::string_view text)
 {
     // One time for both: the count of a second that is over goes first, then the line joins its own.
     const auto now = ExceptionLineLimit::Clock::now();
-    printLeftOutExceptionLines(m_exceptionLines.takeLeftOut(now));
-    if (m_exceptionLines.admit(now))
+    printLeftOut(leftOutLabel, limit.takeLeftOut(now));
+    if (limit.admit(now))
         m_log.printLine(text);
 }
 
-void SubscriptionLoop::printLeftOutExceptionLines(std::size_t count)
+void SubscriptionLoop::printLeftOut(std::string_view label, std::size_t count)
 {
     if (count != 0)
-        logLine(kLeftOutExceptionLinesLabel, std::to_string(count));
+        logLine(label, std::to_string(count));
 }
 
 void SubscriptionLoop::countIdlePoll()

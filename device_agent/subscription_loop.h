@@ -24,6 +24,9 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 struct ZeromqFailure;
 
+/** Follows the loop's name in the line that counts a camera's notice lines left out; then the count. */
+inline constexpr std::string_view kLeftOutNoticeLinesLabel = " notice lines left out: ";
+
 /** Bounds how late the agent's stop request is seen, and is the unit in which idle time is counted. */
 constexpr std::chrono::milliseconds kSubscriptionPollTimeout = relay_bounds::kPollTimeout;
 
@@ -84,14 +87,18 @@ private:
 
     void deliver(TranslationOutput output);
 
-    /** At most kExceptionLinesPerSecond a second; the others are counted (ExceptionLineLimit). */
-    void printExceptionLine(std::string_view text);
+    /**
+     * An exception line or a notice: at most kExceptionLinesPerSecond of each kind a second; the
+     * others are counted (ExceptionLineLimit), each kind apart, as only exception lines tell of
+     * losses.
+     */
+    void printLimited(ExceptionLineLimit& limit, std::string_view leftOutLabel, std::string_view text);
 
     /**
-     * Writes how many exception lines were left out, unless none: at each pass the count of a
+     * Writes how many lines of a kind were left out, unless none: at each pass the count of a
      * second that is over, so that it comes within about a second; at the end all of it.
      */
-    void printLeftOutExceptionLines(std::size_t count);
+    void printLeftOut(std::string_view label, std::size_t count);
 
     void countIdlePoll();
     void logLine(std::string_view label, std::string_view value = {}) noexcept;
@@ -109,6 +116,7 @@ private:
     const SubscriptionOptions m_options;
     std::int32_t m_idlePollCount = 0;
     ExceptionLineLimit m_exceptionLines;
+    ExceptionLineLimit m_noticeLines;
     FailureEpisode m_setUpFailures;
 };
 

@@ -42,13 +42,20 @@ void EngineDiagnostics::loopbackUnbound(const std::string& endpoint, std::string
 
 void EngineDiagnostics::nearMiss(const NearMiss& nearMiss, Clock::time_point now)
 {
-    occurred(Kind::nearMiss, {nearMiss.sentId, nearMiss.cameraId, nearMiss.differences()}, now);
+    // The id itself as the camera's: what is off lies before it, and the event says so.
+    const std::string how = nearMiss.exactId()
+        ? "the message does not begin with " + std::string(kZeromqFilterStart)
+        : "the id differs from this server's camera " + nearMiss.cameraId;
+    occurred(Kind::nearMiss, {nearMiss.sentId, nearMiss.cameraId, how + " (" + nearMiss.differences() + ")"}, now);
 }
 
 void EngineDiagnostics::noCamera(std::string_view message, Clock::time_point now)
 {
     const bool cut = message.size() > kShownStartBytes;
-    occurred(Kind::noCamera, {shownBytes(message.substr(0, kShownStartBytes)) + (cut ? "..." : ""), {}, {}}, now);
+    occurred(Kind::noCamera,
+        {shownBytes(message.substr(0, kShownStartBytes)) + (cut ? "..." : ""),
+            bytesBeforeBrace(message.substr(0, CameraIdCheck::kScannedBytes)), {}},
+        now);
 }
 
 void EngineDiagnostics::sendDue(Clock::time_point now)
@@ -90,12 +97,12 @@ std::string EngineDiagnostics::description(const Limit::Event& event)
                 "not bind ports below 1024; the engine tries again every second.";
         case Kind::nearMiss:
             return counted(event.count, "message", "messages") + " for camera id \"" + detail.first
-                + "\" reached no camera: the id differs from this server's camera " + detail.second + " ("
-                + detail.third + "). The appliance must begin each message with " + start + detail.second
-                + "\", byte for byte.";
+                + "\" reached no camera: " + detail.third + ". The appliance must begin each message with " + start
+                + detail.second + "\", byte for byte.";
         case Kind::noCamera:
             return counted(event.count, "message", "messages") + " reached no camera: " + (event.count == 1 ? "it does" : "they do") + " not begin with "
-                + start + ". The first began \"" + detail.first + "\". Each message must begin with " + start
+                + start + ". The first began \"" + detail.first + "\""
+                + (detail.second.empty() ? "" : ", with " + detail.second) + ". Each message must begin with " + start
                 + " followed by the camera id as the server has it without braces, with no blanks, src_uuid "
                 "the first member.";
         case Kind::count:

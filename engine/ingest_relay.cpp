@@ -21,8 +21,6 @@ namespace {
 
 using namespace relay_bounds;
 
-constexpr const char* kNoPortLabel = " bind skipped: ServicePort 0 names no port";
-
 /** How often that line comes at most. */
 constexpr auto kOtherCamerasLineInterval = std::chrono::minutes(1);
 

@@ -5,15 +5,13 @@
 #include <thread>
 
 #include <loop_kit/descriptor_headroom.h>
+#include <protocol/log_labels.h>
 
 #include "relay_endpoints.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
-
-constexpr const char* kBindLabel = " bind ";
-constexpr const char* kBindErrorLabel = " bind error ";
 
 /**
  * What a TCP bind takes at once: the listening socket, and the netlink socket through which ZeroMQ

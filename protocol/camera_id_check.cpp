@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::string_view kMemberName = R"("src_uuid")";
 
+/** What some editors and encoders put before a UTF-8 text, and JSON does not allow. */
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -91,9 +94,22 @@ std::string shownBytes(std::string_view bytes)
     return text;
 }
 
+std::string bytesBeforeBrace(std::string_view message)
+{
+    const auto brace = message.find('{');
+    if (brace == std::string_view::npos || skipBlanks(message, 0) == brace)
+        return {};
+    const std::string_view before = message.substr(0, brace);
+    const std::string what = before == kByteOrderMark ? "a byte-order mark"
+        : before.size() == 1 ? "1 byte"
+        : std::to_string(before.size()) + " bytes";
+    return what + " " + (before == kByteOrderMark ? shownBytes(before) : "\"" + shownBytes(before) + "\"")
+        + " before the {";
+}
+
 std::string NearMiss::differences() const
 {
-    std::string text;
+    std::string text = bytesBefore;
     const auto add = [&text](bool differs, const char* words)
     {
         if (!differs)
@@ -182,13 +198,17 @@ CameraIdCheck::Verdict CameraIdCheck::checkOtherStart(std::string_view message)
     if (!cameraId)
         return Verdict::noCamera;
 
-    // Blanks and an opening brace before the member: it is the first one, with blanks somewhere.
-    const auto brace = skipBlanks(message, 0);
-    const bool first = brace < message.size() && message[brace] == '{' && skipBlanks(message, brace + 1) == member;
+    // An opening brace right before the member, whatever bytes come before the brace: it is the
+    // first member, and the start differs in those bytes or in blanks.
+    const auto brace = message.find('{');
+    const bool first = brace < member && skipBlanks(message, brace + 1) == member;
 
     m_lastNearMiss = nearMissOf(id, *cameraId);
     m_lastNearMiss.notFirstMember = !first;
-    m_lastNearMiss.blanks = m_lastNearMiss.blanks || first;
+    m_lastNearMiss.bytesBefore = brace < member ? bytesBeforeBrace(message) : std::string();
+    const bool blanksBefore = brace < member && brace > 0 && m_lastNearMiss.bytesBefore.empty();
+    const bool blanksInStart = first && message.substr(brace, kZeromqFilterStart.size()) != kZeromqFilterStart;
+    m_lastNearMiss.blanks = m_lastNearMiss.blanks || blanksBefore || blanksInStart;
     m_nearMiss = &m_lastNearMiss;
     return Verdict::nearMiss;
 }

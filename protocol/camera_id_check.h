@@ -10,6 +10,14 @@ namespace nx::vms_server_plugins::analytics::sample {
 /** Bytes of a message as a diagnostic event may show them: those outside printable ASCII as \xNN. */
 std::string shownBytes(std::string_view bytes);
 
+/**
+ * The bytes that stand before a message's opening brace, in words: "a byte-order mark
+ * \xEF\xBB\xBF before the {" or "2 bytes "\x00x" before the {". Empty when the message begins
+ * with its brace, has nothing but blanks before it (those are blanks, a reason of their own), or
+ * has no brace at all.
+ */
+std::string bytesBeforeBrace(std::string_view message);
+
 /** How a message's camera id differs from the one of the engine's cameras that it nearly names. */
 struct NearMiss
 {
@@ -17,11 +25,15 @@ struct NearMiss
     bool braces = false; //< the id in braces, as the server writes it
     bool blanks = false; //< blanks in the id or around the member
     bool notFirstMember = false; //< `src_uuid` after another member
+    std::string bytesBefore; //< bytesBeforeBrace() of the message: a byte-order mark, say
 
     std::string sentId; //< as the message has it, bytes outside printable ASCII as \xNN
     std::string cameraId; //< as the camera's messages must have it
 
-    /** The differences in words: "another letter case, braces". */
+    /** Whether the message names the camera's id exactly, and only its start is off. */
+    bool exactId() const { return sentId == cameraId; }
+
+    /** The differences in words: "another letter case, braces"; the bytes before the brace first. */
     std::string differences() const;
 };
 

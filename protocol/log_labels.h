@@ -23,4 +23,18 @@ inline constexpr std::string_view kLeftOutExceptionLinesLabel = " exception line
  */
 inline constexpr std::string_view kOtherCamerasLabel = " messages for cameras of other servers: ";
 
+/**
+ * Follow the relay's name in the lines of its endpoints: " bind " and the endpoint once it listens
+ * there; " bind error ", the endpoint, ": " and the reason when a bind fails. The engine writes
+ * them, and the tool reads them back to show each endpoint's state.
+ */
+inline constexpr std::string_view kBindLabel = " bind ";
+inline constexpr std::string_view kBindErrorLabel = " bind error ";
+
+/**
+ * Follows the relay's name in the line it writes in place of binding the ingest endpoint when the
+ * ServicePort setting is 0; the tool reads it back as it reads the bind lines.
+ */
+inline constexpr std::string_view kNoPortLabel = " bind skipped: ServicePort 0 names no port";
+
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -10,6 +10,7 @@
 #include <translation/meta_translation.h>
 
 #include "loop_log_name.h"
+#include "nul_texts.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -80,12 +81,14 @@ TranslationOutput handleMessage(std::string_view text, const CameraReadings& rea
     try
     {
         checkNestingDepth(text);
-        const json message = json::parse(text.begin(), text.end());
+        json message = json::parse(text.begin(), text.end());
         checkNothingAfterValue(text);
         if (readings.enableDebugDump())
             dumpMessage(message, output);
         if (!message.is_object())
             return output;
+        if (const NulTexts nuls = replaceNuls(message, text); nuls.texts != 0)
+            output.lines.push_back({LogLine::Kind::notice, std::string(kLoopLogName) + nuls.logText()});
 
         // Only the presence of a member decides; a message with both is handled as both.
         if (message.contains(kEventMember))

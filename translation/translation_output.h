@@ -14,8 +14,11 @@ namespace nx::vms_server_plugins::analytics::sample {
 /** One log line of a translation, without the camera's print prefix. */
 struct LogLine
 {
-    /** An exception line tells of a failed operation; a camera limits how many it writes. */
-    enum class Kind { plain, exception };
+    /**
+     * An exception line tells of a failed operation; a notice, of something of the message that
+     * was passed on mended. A camera limits how many of each it writes; a notice counts no loss.
+     */
+    enum class Kind { plain, exception, notice };
 
     Kind kind;
     std::string text;

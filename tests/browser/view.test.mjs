@@ -2,6 +2,8 @@
 // against the packets of the tool's own event stream, the plugin's manifest and the samples.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
+import {createServer} from 'node:http';
+import {createServer as createNetServer} from 'node:net';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -148,6 +150,13 @@ describe('korvalith view in a browser', () => {
         `a loss of ${operation}: ${reason}`);
     }
     assert.match(await page.locator('#engine-endpoints').textContent(), /listens on tcp:\/\/\*:9011/);
+    // Port 788 takes root on Linux; Windows gives it to anyone.
+    if (underWine() || process.getuid?.() === 0) {
+      assert.equal(await page.locator('#engine-loopback').textContent(),
+        'loopback tcp://127.0.0.1:788 bound, for outside subscribers (korvalith tap)');
+    } else {
+      assert.match(await page.locator('#engine-loopback').textContent(), /^loopback tcp:\S+ not bound: /);
+    }
     // The figures come a moment after the losses they count: the total then agrees with the list.
     await waitUntil('the losses total of the list', async () =>
       (await page.locator('#losses-total').textContent()) === `(${shown.length} in this run)`);
@@ -163,7 +172,15 @@ describe('korvalith view in a browser', () => {
       await waitUntil(`${deviceId}'s event`, async () => (await told.count()) > 0);
       const text = await told.first().textContent();
       assert.ok(text.startsWith(`Packets lost: 1 packet of camera ${deviceId} lost:`), text);
+      // Beside the notice, which counts since the one before, the running total of the figures.
+      const figure = camera(page, deviceId).locator('[data-figure="losses"] dd');
+      const note = camera(page, deviceId).locator('.diagnostics-note');
+      await waitUntil(`${deviceId}'s running total beside its notices`, async () => (await note.textContent())
+        .endsWith(`Losses in this run so far: ${await figure.textContent()}.`));
+      assert.match(await note.textContent(), /^Notices: at most one of a kind a minute, each counting what came since/);
     }
+    assert.ok(await page.locator('#engine .diagnostics-note').isVisible());
+    assert.doesNotMatch(await page.locator('#engine .diagnostics-note').textContent(), /Losses/);
   });
 
   it('leaves a screenshot of the sample traffic', async () => {
@@ -213,6 +230,62 @@ describe('korvalith view in a browser', () => {
     assert.equal(await page.locator('section.camera img, section.camera script, section.camera b').count(), 0);
     assert.equal(await camera(page, ENTRANCE).locator('.counter').textContent(), `${hostile}: 17`);
     assert.equal(await page.evaluate(() => window.pwned), undefined);
+  });
+
+  it('keeps the token to itself: no cookie, out of the address bar, still there on reload and in a second tab', async () => {
+    // Another web server on this host, which the operator's browser visits next.
+    const seen = [];
+    const other = createServer((request, response) => {
+      seen.push(request.headers.cookie ?? '');
+      response.end('other');
+    });
+    await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const context = await browser.newContext();
+    try {
+      const opened = await context.newPage();
+      opened.on('pageerror', (error) => pageErrors.push(`page error: ${error.message}`));
+      const cookieHeaders = [];
+      opened.on('response', async (response) => {
+        const cookie = await response.headerValue('set-cookie').catch(() => null);
+        if (cookie !== null) cookieHeaders.push(`${response.url()}: ${cookie}`);
+      });
+      const token = new URL(url).searchParams.get('token');
+      assert.ok(token);
+      const live = async (target) => {
+        await waitUntil('the page live', async () =>
+          (await target.locator('#connection').textContent()) === 'live'
+          && (await target.locator('section.camera').count()) === 2);
+        assert.doesNotMatch(target.url(), /token/);
+      };
+      await opened.goto(url);
+      await live(opened);
+      await opened.reload();
+      await live(opened);
+      // A second tab from the address that the tool printed.
+      const second = await context.newPage();
+      await second.goto(url);
+      await live(second);
+      await second.close();
+
+      assert.deepEqual(cookieHeaders, []);
+      assert.deepEqual(await context.cookies(), []);
+      await opened.goto(`http://127.0.0.1:${other.address().port}/`);
+      assert.ok(seen.length > 0);
+      for (const cookie of seen) assert.ok(!cookie.includes(token), cookie);
+
+      // Without the token the page loads, but its stream is refused, and it says so.
+      const bare = new URL(url);
+      bare.search = '';
+      const stranger = await (await browser.newContext()).newPage();
+      await stranger.goto(bare.href);
+      await waitUntil('the refusal shown', async () =>
+        (await stranger.locator('#connection').textContent()).startsWith('refused'));
+      assert.equal(await stranger.locator('section.camera').count(), 0);
+      await stranger.context().close();
+    } finally {
+      await context.close();
+      other.close();
+    }
   });
 
   it('gives a page opened late the current state', async () => {
@@ -287,6 +360,33 @@ describe('korvalith view stopped by a signal', () => {
   }
 });
 
+describe('korvalith view with the loopback endpoint held by another process', () => {
+  it('shows on the engine\'s card that it is not bound, and why', async () => {
+    // The test runs in a network namespace of its own, or under the engine tests' lock.
+    // Where this process may not take the port, the engine may not either.
+    const holder = createNetServer();
+    await new Promise((resolve, reject) => {
+      holder.once('error', (error) => (error.code === 'EACCES' ? resolve() : reject(error)));
+      holder.listen(788, '127.0.0.1', resolve);
+    });
+    const view = new ViewTool(['--listen', '127.0.0.1:0']);
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      await page.goto(await view.url());
+      const loopback = page.locator('#engine-loopback');
+      await waitUntil('the loopback endpoint\'s state', async () => (await loopback.isVisible())
+        && (await loopback.textContent()).includes('not bound'));
+      assert.match(await loopback.textContent(),
+        /^loopback tcp:\/\/127\.0\.0\.1:788 not bound: (Address already in use|Permission denied) \(\d+\); the cameras are still served/);
+    } finally {
+      await browser.close();
+      if (holder.listening) holder.close();
+      assert.equal(await view.stop(), 0, view.stderr.text);
+    }
+  });
+});
+
 describe('korvalith view options', () => {
   it('refuses a listen address without a port', async () => {
     const view = new ViewTool(['--listen', '127.0.0.1']);
@@ -295,17 +395,19 @@ describe('korvalith view options', () => {
     await view.stop();
   });
 
-  it('refuses the page and its stream without the run token, or with another one', async () => {
+  it('refuses the stream of the traffic without the run token, or with another one', async () => {
     const view = new ViewTool(['--listen', '127.0.0.1:0']);
     const url = await view.url();
-    const bare = new URL(url);
-    bare.search = '';
+    const events = new URL('/events', url);
+    const bare = new URL(events);
+    events.search = new URL(url).search;
     assert.equal((await fetch(bare)).status, 403);
-    assert.equal((await fetch(new URL('/events', bare))).status, 403);
-    const other = new URL(url);
+    const other = new URL(events);
     other.searchParams.set('token', '0'.repeat(64));
     assert.equal((await fetch(other)).status, 403);
-    assert.equal((await fetch(url)).status, 200);
+    const answer = await fetch(events, {signal: AbortSignal.timeout(WAIT_MS)});
+    assert.equal(answer.status, 200);
+    await answer.body.cancel();
     assert.equal(await view.stop(), 0);
   });
 

@@ -82,30 +82,31 @@ describe('korvalith view over plain HTTP', () => {
     assert.equal(await view.stop(), 0);
   });
 
-  it('answers only its own address with the token, and never another origin', async () => {
+  it('answers only its own address, the traffic only with the token, and never another origin', async () => {
     const cases = [
-      ['no token', '/', {}, 403],
+      ['the page without the token', '/', {}, 200],
+      ['its script without the token', '/view.js', {}, 200],
       ['no token, events', '/events', {}, 403],
-      ['a wrong token', `/?token=${'0'.repeat(64)}`, {}, 403],
+      ['a wrong token, events', `/events?token=${'0'.repeat(64)}`, {}, 403],
+      ['the token as a cookie, events', '/events', {Cookie: `korvalith_view_${port}=${token}`}, 403],
       ['a foreign Host', `/?token=${token}`, {Host: `evil.example:${port}`}, 403],
       ['a foreign Host, events', `/events?token=${token}`, {Host: `evil.example:${port}`}, 403],
       ['another origin', `/events?token=${token}`, {Origin: `http://evil.example:${port}`}, 403],
       ['the token', `/?token=${token}`, {}, 200],
       ['localhost with the port', `/?token=${token}`, {Host: `localhost:${port}`}, 200],
-      ['the cookie', '/view.js', {Cookie: `other=1; korvalith_view_${port}=${token}`}, 200],
       ['the events with the token', `/events?token=${token}`, {}, 200],
       ['an unknown path', `/nothing?token=${token}`, {}, 404],
     ];
     for (const [what, target, headers, expected] of cases) {
       const answer = await get(port, target, headers);
       assert.equal(answer.status, expected, what);
-      // The same headers on every answer, refusals and 404s too.
+      // The same headers on every answer, refusals and 404s too; and never a cookie, which the
+      // browser would hand to every other server on this host.
       assert.match(answer.headers, /content-security-policy: default-src 'none'/, what);
       assert.match(answer.headers, /x-content-type-options: nosniff/, what);
+      assert.doesNotMatch(answer.headers, /set-cookie/, what);
       if (expected !== 200) assert.doesNotMatch(answer.answer, /typeNames|event: state/, what);
     }
-    const first = await get(port, `/?token=${token}`);
-    assert.match(first.headers, new RegExp(`set-cookie: korvalith_view_${port}=${token}; path=/; httponly; samesite=strict`));
   });
 
   it('refuses other methods, bodies and oversized heads with their statuses', async () => {

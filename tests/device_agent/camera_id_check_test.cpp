@@ -51,6 +51,14 @@ TEST(CameraIdCheck, TellsServedOtherNearMissedAndUntakeableMessagesApartByTheirS
         {"a blank in the id", R"({"src_uuid":" )" + camera + R"("})", Verdict::nearMiss, "blanks", " " + camera},
         {"blanks around the member", R"({ "src_uuid" : ")" + camera + R"("})", Verdict::nearMiss, "blanks", camera},
         {"a line break first", "\n" R"({"src_uuid":")" + camera + R"("})", Verdict::nearMiss, "blanks", camera},
+        {"a byte-order mark first", "\xEF\xBB\xBF" R"({"src_uuid":")" + camera + R"("})", Verdict::nearMiss,
+            "a byte-order mark \\xEF\\xBB\\xBF before the {", camera},
+        {"other bytes first", "\x01x" R"({"src_uuid":")" + camera + R"("})", Verdict::nearMiss,
+            "2 bytes \"\\x01x\" before the {", camera},
+        {"a byte-order mark, blanks and lower case", "\xEF\xBB\xBF" R"({ "src_uuid":")" + lowerCase + R"("})",
+            Verdict::nearMiss, "a byte-order mark \\xEF\\xBB\\xBF before the {, another letter case, blanks", lowerCase},
+        {"a byte-order mark, not the first member", "\xEF\xBB\xBF" R"({"a":1,"src_uuid":")" + camera + R"("})",
+            Verdict::nearMiss, "a byte-order mark \\xEF\\xBB\\xBF before the {, src_uuid not the first member", camera},
         {"not the first member", R"({"event":{"caption":"x"},"src_uuid":")" + camera + R"("})", Verdict::nearMiss,
             "src_uuid not the first member", camera},
         {"not first and lower case", R"({"meta":[],"src_uuid":")" + lowerCase + R"("})", Verdict::nearMiss,
@@ -79,6 +87,22 @@ TEST(CameraIdCheck, TellsServedOtherNearMissedAndUntakeableMessagesApartByTheirS
             EXPECT_EQ(check.nearMiss().cameraId, camera);
         }
     }
+}
+
+TEST(CameraIdCheck, NamesTheBytesBeforeTheOpeningBrace)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"src_uuid\":\"x\"}", ""},
+        {" \t\n{\"a\":1}", ""}, //< blanks are blanks
+        {"no brace at all", ""},
+        {"", ""},
+        {"\xEF\xBB\xBF{}", "a byte-order mark \\xEF\\xBB\\xBF before the {"},
+        {"\xEF\xBB\xBF \xEF\xBB\xBF{}", "7 bytes \"\\xEF\\xBB\\xBF \\xEF\\xBB\\xBF\" before the {"},
+        {std::string(1, '\0') + "{}", "1 byte \"\\x00\" before the {"},
+        {"data: {}", "6 bytes \"data: \" before the {"},
+    };
+    for (const auto& [message, named]: cases)
+        EXPECT_EQ(bytesBeforeBrace(message), named) << shownBytes(message);
 }
 
 TEST(CameraIdCheck, ShowsBytesOutsidePrintableAsciiEscaped)

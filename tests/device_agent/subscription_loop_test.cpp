@@ -222,36 +222,59 @@ TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
         "the form the plugin reads; `korvalith check` shows what it makes of a message.");
 }
 
-// A flood of broken messages: the loop writes at most fifty exception lines a second and the
-// count of the others once their second is over, or as it ends; none is lost from the count.
-TEST(SubscriptionLoop, WritesFiftyExceptionLinesASecondAndCountsTheRest)
+// A flood of broken messages, or of messages with a NUL in a text: the loop writes at most fifty
+// lines of the kind a second and the count of the others once their second is over, or as it
+// ends; none is lost from the count. A notice is no loss: it gives no exception line nor event.
+TEST(SubscriptionLoop, WritesFiftyExceptionLinesOrNoticesASecondAndCountsTheRest)
 {
-    constexpr int kBroken = 120;
-    TestPublisher publisher;
-    LoopCamera camera;
-    std::optional<RunningLoop> loop(std::in_place, camera, publisher.link(), 50ms);
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
-
-    for (int i = 0; i < kBroken; ++i)
-        publisher.publish(truncatedMessage(kCamera));
-    publishMarkerAndWait(publisher, camera, kCamera);
-    loop.reset();
-
-    const std::string exceptionStart = line(" exception: ");
-    const std::string leftOutStart = line(std::string(kLeftOutExceptionLinesLabel));
-    int written = 0;
-    int leftOut = 0;
-    for (const auto& text: camera.lines())
+    constexpr int kMessages = 120;
+    struct Flood
     {
-        if (text.rfind(exceptionStart, 0) == 0)
-            ++written;
-        else if (text.rfind(leftOutStart, 0) == 0)
-            leftOut += std::stoi(text.substr(leftOutStart.size()));
+        const char* what;
+        std::string message;
+        std::string label; //< after the loop's name
+        std::string leftOutLabel;
+        bool losses;
+    };
+    const Flood floods[] = {
+        {"broken messages", truncatedMessage(kCamera), " exception: ", std::string(kLeftOutExceptionLinesLabel), true},
+        {"NUL in a text", makeZeromqFilter(kCamera) + R"(,"caption":"a\u0000b"})",
+            " NUL in a text, passed on as U+FFFD: /caption", std::string(kLeftOutNoticeLinesLabel), false},
+    };
+    for (const Flood& flood: floods)
+    {
+        SCOPED_TRACE(flood.what);
+        TestPublisher publisher;
+        LoopCamera camera;
+        std::optional<RunningLoop> loop(std::in_place, camera, publisher.link(), 50ms);
+        ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+        for (int i = 0; i < kMessages; ++i)
+            publisher.publish(flood.message);
+        publishMarkerAndWait(publisher, camera, kCamera);
+        loop.reset();
+
+        const std::string start = line(flood.label);
+        const std::string leftOutStart = line(flood.leftOutLabel);
+        int written = 0;
+        int leftOut = 0;
+        for (const auto& text: camera.lines())
+        {
+            if (text.rfind(start, 0) == 0)
+                ++written;
+            else if (text.rfind(leftOutStart, 0) == 0)
+                leftOut += std::stoi(text.substr(leftOutStart.size()));
+            else if (!flood.losses)
+            {
+                EXPECT_EQ(text.find(" exception"), std::string::npos) << text;
+            }
+        }
+        EXPECT_GE(written, static_cast<int>(kExceptionLinesPerSecond));
+        EXPECT_LT(written, kMessages) << "the flood took over a second: no line was left out";
+        EXPECT_EQ(written + leftOut, kMessages);
+        EXPECT_EQ(camera.events().empty(), !flood.losses);
+        EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
     }
-    EXPECT_GE(written, static_cast<int>(kExceptionLinesPerSecond));
-    EXPECT_LT(written, kBroken) << "the flood took over a second: no line was left out";
-    EXPECT_EQ(written + leftOut, kBroken);
-    EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)

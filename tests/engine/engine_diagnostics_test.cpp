@@ -66,6 +66,22 @@ TEST(EngineDiagnostics, AThousandNearMissesGiveOneWarningNamingBothFormsThenOneF
     EXPECT_EQ(sink.events[1].rfind("1|Camera id nearly matches|999 messages for camera id ", 0), 0u) << sink.events[1];
 }
 
+TEST(EngineDiagnostics, ANearMissWithTheExactIdSaysThatTheStartIsOffNotTheId)
+{
+    RecordedEvents sink;
+    EngineDiagnostics diagnostics(sink);
+    CameraIdCheck check;
+    check.setCameraIds({kCamera});
+    ASSERT_EQ(check.check("\xEF\xBB\xBF{\"src_uuid\":\"6A5B4C3D-0000-4000-8000-000000000001\",\"event\":{}}"),
+        CameraIdCheck::Verdict::nearMiss);
+    diagnostics.nearMiss(check.nearMiss(), kStart);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0], "1|Camera id nearly matches|1 message for camera id "
+        "\"6A5B4C3D-0000-4000-8000-000000000001\" reached no camera: the message does not begin with "
+        "{\"src_uuid\":\" (a byte-order mark \\xEF\\xBB\\xBF before the {). The appliance must begin each message "
+        "with {\"src_uuid\":\"6A5B4C3D-0000-4000-8000-000000000001\", byte for byte.");
+}
+
 TEST(EngineDiagnostics, ShowsTheStartOfAMessageNoCameraCanTakeAndOnlyCountsOtherCameras)
 {
     RecordedEvents sink;
@@ -75,7 +91,8 @@ TEST(EngineDiagnostics, ShowsTheStartOfAMessageNoCameraCanTakeAndOnlyCountsOther
     diagnostics.noCamera("\xEF\xBB\xBF{\"src_uuid\":\"6A5B4C3D-0000-4000-8000-000000000001\",\"event\":{}}", kStart);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0], "1|Messages no camera can take|1 message reached no camera: it does not begin with "
-        "{\"src_uuid\":\". The first began \"\\xEF\\xBB\\xBF{\"src_uuid\":\"6A5B4C3D-0000-4000-8000-00000000...\". Each "
+        "{\"src_uuid\":\". The first began \"\\xEF\\xBB\\xBF{\"src_uuid\":\"6A5B4C3D-0000-4000-8000-00000000...\", with a "
+        "byte-order mark \\xEF\\xBB\\xBF before the {. Each "
         "message must begin with {\"src_uuid\":\" followed by the camera id as the server has it without braces, "
         "with no blanks, src_uuid the first member.");
     EXPECT_EQ(diagnostics.takeOtherCameraMessages(), 2u);

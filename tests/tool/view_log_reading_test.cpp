@@ -50,13 +50,17 @@ TEST(ViewEngineState, FollowsTheRelayThroughItsLogLines)
     };
     const auto endpoint = [](const char* name, const char* state, const char* reason)
         { return json{{"endpoint", name}, {"state", state}, {"reason", reason}}; };
-    const auto engine = [](const char* phase, json endpoints)
-        { return json{{"phase", phase}, {"endpoints", std::move(endpoints)}, {"endpointsLeftOut", 0}}; };
+    const auto engine = [&](const char* phase, json endpoints, const char* loopback = "bound")
+    {
+        return json{{"phase", phase}, {"endpoints", std::move(endpoints)}, {"endpointsLeftOut", 0},
+            {"loopback", endpoint("tcp://127.0.0.1:788", loopback, "")}};
+    };
     const std::vector<Step> steps = {
         {"[device_{6A5B4C3D..}] threadFuncZeromqProcess start!!", false,
-            engine("not started", json::array())},
+            engine("not started", json::array(), "unknown")},
         {"[engine_{49BFA9E6..}] threadFuncZeromqLoop start!!", true,
-            engine("starting", json::array())},
+            engine("starting", json::array(), "binding")},
+        // The loopback endpoint's bind logs nothing when it succeeds: the ingest's line tells it.
         {"[engine_{49BFA9E6..}] threadFuncZeromqLoop bind error tcp://*:9011: Address already in use (98)", true,
             engine("running", {endpoint("tcp://*:9011", "retrying", "Address already in use (98)")})},
         {"[engine_{49BFA9E6..}] threadFuncZeromqLoop bind tcp://*:9011", true,
@@ -72,6 +76,45 @@ TEST(ViewEngineState, FollowsTheRelayThroughItsLogLines)
     {
         EXPECT_EQ(state.line(step.line), step.changes) << step.line;
         EXPECT_EQ(state.toJson(), step.expected) << step.line;
+    }
+}
+
+TEST(ViewEngineState, TellsTheLoopbackEndpointBoundOrNotAndWhy)
+{
+    const std::string start = "[engine_{49BFA9E6..}] threadFuncZeromqLoop start!!";
+    const std::string failed =
+        "[engine_{49BFA9E6..}] threadFuncZeromqLoop bind error tcp://127.0.0.1:788: Permission denied (13)";
+    const std::string outsideOnly = "[engine_{49BFA9E6..}] threadFuncZeromqLoop the cameras are served in-process; "
+        "only outside subscribers wait for tcp://127.0.0.1:788";
+    const std::string ingest = "[engine_{49BFA9E6..}] threadFuncZeromqLoop bind tcp://*:9011";
+    const std::string boundLate = "[engine_{49BFA9E6..}] threadFuncZeromqLoop bind tcp://127.0.0.1:788";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* state;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"started, nothing else yet", {start}, "binding", ""},
+        {"bound at once", {start, ingest}, "bound", ""},
+        {"refused", {start, failed, outsideOnly, ingest}, "not bound", "Permission denied (13)"},
+        {"bound on a later try", {start, failed, outsideOnly, ingest, boundLate}, "bound", ""},
+        {"refused again after a restart", {start, ingest, start, failed}, "not bound", "Permission denied (13)"},
+        {"bound, no ingest port", {start, "[engine_{49BFA9E6..}] threadFuncZeromqLoop bind skipped: ServicePort 0 "
+            "names no port"}, "bound", ""},
+    };
+    for (const auto& c: cases)
+    {
+        EngineState state;
+        for (const auto& line: c.lines)
+            state.line(line);
+        const json shown = state.toJson();
+        EXPECT_EQ(shown["loopback"], json({{"endpoint", "tcp://127.0.0.1:788"}, {"state", c.state}, {"reason", c.reason}}))
+            << c.what;
+        // Not among the ingest's endpoints.
+        for (const auto& endpoint: shown["endpoints"])
+            EXPECT_NE(endpoint["endpoint"], "tcp://127.0.0.1:788") << c.what;
     }
 }
 

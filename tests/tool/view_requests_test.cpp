@@ -66,13 +66,10 @@ TEST(ViewRequestHead, KeepsNoMoreThanItsBoundsOfAFlood)
     EXPECT_EQ(RequestHead::httpStatus(Status::lineTooLong), 414);
 }
 
-TEST(ViewRequestGate, AnswersOnlyItsOwnAddressWithTheToken)
+TEST(ViewRequestGate, AnswersOnlyItsOwnAddressAndTheTrafficOnlyWithTheToken)
 {
     const std::string token(64, 'a');
     const RequestGate gate("127.0.0.1", 8090, token);
-    const std::string cookie = "korvalith_view_8090=" + token;
-    const std::string cookies = "a=b; " + cookie;
-    const std::string otherPortsCookie = "korvalith_view_8091=" + token;
     const std::string wrongToken(64, 'b');
     const std::string tokenStart = token.substr(0, 10);
     struct Case
@@ -80,46 +77,41 @@ TEST(ViewRequestGate, AnswersOnlyItsOwnAddressWithTheToken)
         const char* what;
         RequestGate::Request request;
         int status;
-        bool setCookie;
     };
     const std::vector<Case> cases = {
-        {"the token in the query", {"GET", "127.0.0.1:8090", "", token, "", false}, 0, true},
-        {"the cookie", {"GET", "127.0.0.1:8090", "", "", cookies, false}, 0, false},
-        {"HEAD", {"HEAD", "127.0.0.1:8090", "", token, "", false}, 0, true},
-        {"localhost", {"GET", "LOCALHOST:8090", "", token, "", false}, 0, true},
-        {"[::1]", {"GET", "[::1]:8090", "", token, "", false}, 0, true},
-        {"its own origin", {"GET", "127.0.0.1:8090", "http://127.0.0.1:8090", token, "", false}, 0, true},
-        {"POST", {"POST", "127.0.0.1:8090", "", token, "", false}, 405, false},
-        {"a body", {"GET", "127.0.0.1:8090", "", token, "", true}, 413, false},
-        {"a rebound name", {"GET", "evil.example:8090", "", token, "", false}, 403, false},
-        {"another port", {"GET", "127.0.0.1:8091", "", token, "", false}, 403, false},
-        {"no Host", {"GET", "", "", token, "", false}, 403, false},
-        {"another origin", {"GET", "127.0.0.1:8090", "http://evil.example", token, "", false}, 403, false},
-        {"no token", {"GET", "127.0.0.1:8090", "", "", "", false}, 403, false},
-        {"a wrong token", {"GET", "127.0.0.1:8090", "", wrongToken, "", false}, 403, false},
-        {"a token's start", {"GET", "127.0.0.1:8090", "", tokenStart, "", false}, 403, false},
-        {"another port's cookie", {"GET", "127.0.0.1:8090", "", "", otherPortsCookie, false}, 403, false},
+        {"the traffic with the token", {"GET", "127.0.0.1:8090", "", token, true, false}, 0},
+        {"the page's files without it", {"GET", "127.0.0.1:8090", "", "", false, false}, 0},
+        {"HEAD", {"HEAD", "127.0.0.1:8090", "", token, true, false}, 0},
+        {"localhost", {"GET", "LOCALHOST:8090", "", token, true, false}, 0},
+        {"[::1]", {"GET", "[::1]:8090", "", token, true, false}, 0},
+        {"its own origin", {"GET", "127.0.0.1:8090", "http://127.0.0.1:8090", token, true, false}, 0},
+        {"POST", {"POST", "127.0.0.1:8090", "", token, true, false}, 405},
+        {"a body", {"GET", "127.0.0.1:8090", "", token, true, true}, 413},
+        {"a rebound name", {"GET", "evil.example:8090", "", token, true, false}, 403},
+        {"a rebound name, the page's files", {"GET", "evil.example:8090", "", "", false, false}, 403},
+        {"another port", {"GET", "127.0.0.1:8091", "", token, true, false}, 403},
+        {"no Host", {"GET", "", "", token, true, false}, 403},
+        {"another origin", {"GET", "127.0.0.1:8090", "http://evil.example", token, true, false}, 403},
+        {"another origin, the page's files", {"GET", "127.0.0.1:8090", "http://evil.example", "", false, false}, 403},
+        {"the traffic without the token", {"GET", "127.0.0.1:8090", "", "", true, false}, 403},
+        {"a wrong token", {"GET", "127.0.0.1:8090", "", wrongToken, true, false}, 403},
+        {"a token's start", {"GET", "127.0.0.1:8090", "", tokenStart, true, false}, 403},
     };
     for (const auto& item: cases)
-    {
-        const auto decision = gate.decide(item.request);
-        EXPECT_EQ(decision.status, item.status) << item.what;
-        EXPECT_EQ(decision.setCookie, item.setCookie) << item.what;
-    }
-    EXPECT_EQ(gate.cookie(), cookie + "; Path=/; HttpOnly; SameSite=Strict");
+        EXPECT_EQ(gate.decide(item.request).status, item.status) << item.what;
 }
 
 TEST(ViewRequestGate, WithoutATokenStillChecksHostAndOrigin)
 {
     const RequestGate gate("127.0.0.1", 8090, "");
-    EXPECT_EQ(gate.decide({"GET", "127.0.0.1:8090", "", "", "", false}).status, 0);
-    EXPECT_EQ(gate.decide({"GET", "evil.example:8090", "", "", "", false}).status, 403);
-    EXPECT_EQ(gate.decide({"GET", "127.0.0.1:8090", "http://evil.example", "", "", false}).status, 403);
+    EXPECT_EQ(gate.decide({"GET", "127.0.0.1:8090", "", "", true, false}).status, 0);
+    EXPECT_EQ(gate.decide({"GET", "evil.example:8090", "", "", true, false}).status, 403);
+    EXPECT_EQ(gate.decide({"GET", "127.0.0.1:8090", "http://evil.example", "", true, false}).status, 403);
     // On all addresses no Host can be told from another; the token still holds.
     const std::string token(64, 'a');
     const RequestGate everywhere("0.0.0.0", 8090, token);
-    EXPECT_EQ(everywhere.decide({"GET", "192.0.2.7:8090", "", token, "", false}).status, 0);
-    EXPECT_EQ(everywhere.decide({"GET", "192.0.2.7:8090", "", "", "", false}).status, 403);
+    EXPECT_EQ(everywhere.decide({"GET", "192.0.2.7:8090", "", token, true, false}).status, 0);
+    EXPECT_EQ(everywhere.decide({"GET", "192.0.2.7:8090", "", "", true, false}).status, 403);
 }
 
 TEST(ViewRequestGate, MakesADifferentTokenEachRun)

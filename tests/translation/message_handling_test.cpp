@@ -5,6 +5,7 @@
 
 #include <translation/log_quote.h>
 #include <translation/message_handling.h>
+#include <translation/nul_texts.h>
 
 #include "recording_camera.h"
 #include "seen_packet.h"
@@ -110,6 +111,41 @@ TEST_F(MessageHandling, ANulByteAfterTheValueIsAnError)
     }
     camera.pushed.clear();
     EXPECT_THAT(handle(kStart + "," + kMeta + "} \r\n\t"), ElementsAre(Kind::object)) << "white space may follow";
+}
+
+TEST_F(MessageHandling, AnEscapedNulInATextReachesTheServerAsTheReplacementCharacterWithWhatFollows)
+{
+    camera.metadata = true;
+    const std::string text = kStart + R"(,"caption":"Registered person\u0000 NOT registered: alarm",)"
+        R"("description":"\u0000\u0000","event":{"trigger_type":"FR","object_list":[{"tid":1,"class":"face",)"
+        R"("bbox":{"x0":0,"y0":0,"x1":1,"y1":1},"face":{"name":"Ann\u0000e"}}]}})";
+    const TranslationOutput output = handleMessage(text, camera, camera.tracks);
+    ASSERT_EQ(output.packets.size(), 2U);
+    const std::string replacement(kReplacementCharacter);
+    const auto event = see(output.packets[0].get());
+    ASSERT_EQ(event.items.size(), 1U);
+    EXPECT_EQ(event.items[0].caption, "Registered person" + replacement + " NOT registered: alarm");
+    EXPECT_EQ(event.items[0].description, replacement + replacement);
+    const auto object = see(output.packets[1].get());
+    ASSERT_EQ(object.items.size(), 1U);
+    EXPECT_THAT(object.items[0].attributeTexts(),
+        ElementsAre("caption=Registered person" + replacement + " NOT registered: alarm", "name=Ann" + replacement + "e"));
+    // One line for the message, which tells no loss.
+    ASSERT_EQ(output.lines.size(), 1U);
+    EXPECT_EQ(output.lines[0].kind, LogLine::Kind::notice);
+    EXPECT_EQ(output.lines[0].text, "threadFuncZeromqProcess NUL in a text, passed on as U+FFFD: /caption and 2 more");
+
+    // The path names the message's members: a control byte in one cannot break the line.
+    camera.lines.clear();
+    handle(kStart + R"(,"a\nb":{"x~/y":["\u0000"]}})");
+    EXPECT_THAT(camera.lines, ElementsAre("threadFuncZeromqProcess NUL in a text, passed on as U+FFFD: /a\\x0Ab/x~0~1y/0"));
+
+    // An escaped backslash before "u0000" is no NUL: the text stays as it is, and no line.
+    camera.lines.clear();
+    EXPECT_THAT(handle(kStart + R"(,"caption":"a\\u0000","description":"d","event":{"trigger_type":"FR"}})"),
+        ElementsAre(Kind::event));
+    EXPECT_EQ(see(camera.pushed[0].get()).items[0].caption, "a\\u0000");
+    EXPECT_THAT(camera.lines, IsEmpty());
 }
 
 TEST_F(MessageHandling, AHugeBrokenMessageGivesAShortLine)

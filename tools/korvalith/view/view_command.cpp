@@ -197,9 +197,10 @@ void addViewCommand(CLI::App& app)
     command->footer(std::string(kHostCommandsHelp) +
         "The page's address is printed on standard error once the server listens. The page shows what\n"
         "the cameras' traffic holds, personal data among it (names, plates, attributes of faces):\n"
-        "it listens on 127.0.0.1 unless --listen names another address, and answers only requests\n"
-        "that carry this run's token (in the printed address, then in a cookie) and name the page's\n"
-        "address in their Host; GET and HEAD only, without a body, each within a few KiB.\n"
+        "it listens on 127.0.0.1 unless --listen names another address, answers only requests that\n"
+        "name the page's address in their Host, and streams the traffic only with this run's token,\n"
+        "which the page takes from the printed address and keeps in its tab (never in a cookie);\n"
+        "GET and HEAD only, without a body, each within a few KiB.\n"
         "Exit status: 0; 1 when the plugin, the engine or the address fails; 2 bad arguments.\n");
     addHostOptions(*command, options->host);
     command->add_option("--listen", options->listen, "Serve the page at this address; port 0 picks a free one")

@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <optional>
 
+#include <protocol/endpoints.h>
+#include <protocol/log_labels.h>
+
 namespace korvalith::tool {
 
 namespace {
+
+using nx::vms_server_plugins::analytics::sample::kBindErrorLabel;
+using nx::vms_server_plugins::analytics::sample::kBindLabel;
+using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
+using nx::vms_server_plugins::analytics::sample::kNoPortLabel;
 
 /**
  * The engine's print prefix: "[engine", then, once the server has named the engine, at most ten
@@ -18,8 +26,6 @@ constexpr std::size_t kMaxIdPart = 10;
 constexpr std::string_view kRelayFunction = "threadFuncZeromqLoop";
 constexpr std::string_view kStartLabel = " start!!";
 constexpr std::string_view kTerminatedLabel = " terminated!!";
-constexpr std::string_view kBindLabel = " bind ";
-constexpr std::string_view kBindErrorLabel = " bind error ";
 /** After the endpoint of a failed binding: ": " and the library's error text. */
 constexpr std::string_view kReasonSeparator = ": ";
 /** What the relay binds: "tcp://" and an address, without blanks. */
@@ -67,7 +73,17 @@ bool EngineState::line(const std::string& logLine)
         m_phase = "starting";
         m_endpoints.clear();
         m_endpointsLeftOut = 0;
+        m_loopback = Loopback::binding;
+        m_loopbackReason.clear();
         return true;
+    }
+    if (*rest == kNoPortLabel)
+    {
+        // In place of the ingest's bind: the loopback endpoint's came before it, as before that one.
+        const bool changed = m_loopback == Loopback::binding;
+        if (changed)
+            m_loopback = Loopback::bound;
+        return changed;
     }
     if (*rest == kTerminatedLabel)
     {
@@ -95,6 +111,18 @@ bool EngineState::line(const std::string& logLine)
 
 void EngineState::set(std::string_view name, bool listening, std::string_view reason)
 {
+    m_phase = "running";
+    if (name == kLoopbackEndpoint)
+    {
+        m_loopback = listening ? Loopback::bound : Loopback::notBound;
+        m_loopbackReason = std::string(reason);
+        return;
+    }
+    // Another endpoint's line: the loopback endpoint's bind came before it, and a failure would
+    // have come before it too.
+    if (m_loopback == Loopback::binding)
+        m_loopback = Loopback::bound;
+
     const auto found = std::find_if(m_endpoints.begin(), m_endpoints.end(),
         [name](const Endpoint& endpoint) { return endpoint.name == name; });
     if (found != m_endpoints.end())
@@ -105,7 +133,6 @@ void EngineState::set(std::string_view name, bool listening, std::string_view re
         m_endpoints.pop_front();
         ++m_endpointsLeftOut;
     }
-    m_phase = "running";
 }
 
 nlohmann::json EngineState::toJson() const
@@ -119,7 +146,17 @@ nlohmann::json EngineState::toJson() const
             {"reason", endpoint.reason},
         });
     }
-    return {{"phase", m_phase}, {"endpoints", endpoints}, {"endpointsLeftOut", m_endpointsLeftOut}};
+    static const char* const kLoopbackStates[] = {"unknown", "binding", "bound", "not bound"};
+    return {
+        {"phase", m_phase},
+        {"endpoints", endpoints},
+        {"endpointsLeftOut", m_endpointsLeftOut},
+        {"loopback", {
+            {"endpoint", kLoopbackEndpoint},
+            {"state", kLoopbackStates[static_cast<int>(m_loopback)]},
+            {"reason", m_loopbackReason},
+        }},
+    };
 }
 
 } // namespace korvalith::tool

@@ -19,6 +19,11 @@ namespace korvalith::tool {
  * exception: " and the text) begins with the camera's prefix, so that no message can move the
  * card. The relay binds a handful of endpoints at most; beyond kMaxEndpoints the one seen longest
  * ago drops out and is counted.
+ *
+ * The loopback endpoint, where outside subscribers (`korvalith tap`) listen, has a state of its
+ * own. The relay binds it first of all after its start and writes a line only when that fails
+ * (and when a later try succeeds): once a line of any other endpoint follows the start without a
+ * failure of the loopback endpoint before it, that bind succeeded.
  */
 class EngineState
 {
@@ -31,7 +36,8 @@ public:
     /**
      * {"phase": "not started"|"starting"|"running"|"stopped",
      *  "endpoints": [{"endpoint", "state": "listening"|"retrying", "reason"}] in the order last seen,
-     *  "endpointsLeftOut": endpoints dropped beyond kMaxEndpoints}
+     *  "endpointsLeftOut": endpoints dropped beyond kMaxEndpoints,
+     *  "loopback": {"endpoint", "state": "unknown"|"binding"|"bound"|"not bound", "reason"}}
      */
     nlohmann::json toJson() const;
 
@@ -43,9 +49,13 @@ private:
         std::string reason; //< of the latest failed binding
     };
 
+    enum class Loopback { unknown, binding, bound, notBound };
+
     void set(std::string_view name, bool listening, std::string_view reason);
 
     std::string m_phase = "not started";
+    Loopback m_loopback = Loopback::unknown;
+    std::string m_loopbackReason; //< of the latest failed binding
     std::deque<Endpoint> m_endpoints; //< the one seen longest ago first
     std::uint64_t m_endpointsLeftOut = 0;
 };

@@ -20,19 +20,10 @@ std::string lower(std::string_view text)
     return result;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 RequestGate::RequestGate(const std::string& host, int port, std::string token):
-    m_token(std::move(token)), m_cookieName("korvalith_view_" + std::to_string(port))
+    m_token(std::move(token))
 {
     if (std::find(std::begin(kWildcardAddresses), std::end(kWildcardAddresses), host) != std::end(kWildcardAddresses))
         return;
@@ -68,18 +59,9 @@ RequestGate::Decision RequestGate::decide(const Request& request) const
         return {403, "the Host is not the address of the page"};
     if (!request.origin.empty() && lower(request.origin) != "http://" + lower(request.host))
         return {403, "a request of another origin"};
-    if (m_token.empty())
-        return {};
-    if (tokenMatches(request.queryToken))
-        return {0, {}, true};
-    if (tokenMatches(cookieToken(request.cookies)))
+    if (m_token.empty() || !request.traffic || tokenMatches(request.queryToken))
         return {};
     return {403, "no token or a wrong one: open the address that korvalith view printed"};
-}
-
-std::string RequestGate::cookie() const
-{
-    return m_cookieName + "=" + m_token + "; Path=/; HttpOnly; SameSite=Strict";
 }
 
 bool RequestGate::hostAllowed(std::string_view host) const
@@ -96,22 +78,6 @@ bool RequestGate::tokenMatches(std::string_view candidate) const
     for (std::size_t i = 0; i < m_token.size(); ++i)
         difference |= static_cast<unsigned char>(candidate[i] ^ m_token[i]);
     return difference == 0;
-}
-
-std::string_view RequestGate::cookieToken(std::string_view cookies) const
-{
-    while (!cookies.empty())
-    {
-        const auto end = cookies.find(';');
-        const std::string_view cookie = trimmed(cookies.substr(0, end));
-        const auto equals = cookie.find('=');
-        if (equals != std::string_view::npos && cookie.substr(0, equals) == m_cookieName)
-            return cookie.substr(equals + 1);
-        if (end == std::string_view::npos)
-            break;
-        cookies.remove_prefix(end + 1);
-    }
-    return {};
 }
 
 } // namespace korvalith::tool

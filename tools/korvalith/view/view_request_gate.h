@@ -15,9 +15,13 @@ namespace korvalith::tool {
  *   - names the address the page is served at in its Host: that address, or localhost,
  *     127.0.0.1 or [::1] with its port; any Host where the server listens on all addresses (403),
  *   - comes from no other origin than its own, when it names one (403),
- *   - carries this run's token: in the query (?token=...) of the address printed at the start,
- *     or in the cookie that the answer to such a request sets (HttpOnly, SameSite=Strict), with
- *     which the browser asks for the page's files and its events (403).
+ *   - carries this run's token in its query (?token=...), when it asks for the traffic: the
+ *     page's stream of events (403). The page's own files are the same for everyone and hold none
+ *     of it.
+ * The token never goes into a cookie: the browser would send it to every server on the same host,
+ * whatever its port. The page takes it from the address printed at the start, keeps it in its
+ * tab's session storage, which is the page's origin's alone, takes it out of the address bar and
+ * passes it to its stream itself.
  * A gate without a token (--no-token) leaves out the last check.
  */
 class RequestGate
@@ -35,7 +39,7 @@ public:
         std::string_view host; //< the Host header
         std::string_view origin; //< the Origin header, empty when none
         std::string_view queryToken; //< the query's token, empty when none
-        std::string_view cookies; //< the Cookie header
+        bool traffic = false; //< asks for the traffic (the page's stream), which needs the token
         bool hasBody = false;
     };
 
@@ -43,21 +47,15 @@ public:
     {
         int status = 0; //< 0: answer it; else the HTTP status of the refusal
         std::string reason;
-        bool setCookie = false; //< the token came in the query: give it to the browser as a cookie
     };
     Decision decide(const Request& request) const;
-
-    /** The value of the Set-Cookie header that carries the token. */
-    std::string cookie() const;
 
 private:
     bool hostAllowed(std::string_view host) const;
     bool tokenMatches(std::string_view candidate) const;
-    std::string_view cookieToken(std::string_view cookies) const;
 
     std::vector<std::string> m_hosts; //< empty: any
     const std::string m_token;
-    const std::string m_cookieName; //< with the port: the browser keeps cookies per host, not per port
 };
 
 } // namespace korvalith::tool

@@ -25,6 +25,8 @@ constexpr const char* kIndexPath = "/index.html";
 /** How long a write waits for a client that takes nothing, before its connection is given up. */
 constexpr auto kWriteWait = std::chrono::seconds(5);
 constexpr const char* kTokenParameter = "token";
+/** The page's stream of the traffic: what the token guards. */
+constexpr const char* kEventsPath = "/events";
 
 /**
  * The page loads nothing but its own files, runs no inline script and is never framed: a text of
@@ -193,7 +195,7 @@ ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t m
         if (asset.path == kIndexPath)
             m_http->Get("/", serve);
     }
-    m_http->Get("/events",
+    m_http->Get(kEventsPath,
         [this](const httplib::Request&, httplib::Response& response)
         {
             auto page = m_hub.join();
@@ -221,9 +223,7 @@ ViewServer::ViewServer(const ListenAddress& address, ViewHub& hub, std::size_t m
         {
             const auto decision = m_gate->decide({request.method, request.get_header_value("Host"),
                 request.get_header_value("Origin"), request.get_param_value(kTokenParameter),
-                request.get_header_value("Cookie"), hasBody(request)});
-            if (decision.setCookie)
-                response.set_header("Set-Cookie", m_gate->cookie());
+                request.path == kEventsPath, hasBody(request)});
             if (decision.status == 0)
                 return httplib::Server::HandlerResponse::Unhandled;
             refuse(response, decision.status, decision.reason);

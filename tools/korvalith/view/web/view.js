@@ -78,10 +78,25 @@
       trails: new Map(), // track id -> [{x, y, t}]
       pendingCounter: null, // the counter object that came just before an event packet
       drawn: [],
+      losses: 0, // in this run so far, as the figures count them
     };
     cameras.set(id, camera);
     draw(camera);
     return camera;
+  };
+
+  // The notices come at most once a minute per kind, each counting what came since the one
+  // before; beside them, a camera's running total, so that "1 packet lost" and the total of the
+  // figures never seem to contradict each other.
+  const showDiagnosticsNote = (card, camera) => {
+    const note = card.querySelector('.diagnostics-note');
+    if (card.querySelector('.diagnostics').children.length === 0) {
+      note.hidden = true;
+      return;
+    }
+    note.hidden = false;
+    note.textContent = 'Notices: at most one of a kind a minute, each counting what came since the one before.'
+      + (camera ? ` Losses in this run so far: ${camera.losses}.` : '');
   };
 
   const showFigures = (figures) => {
@@ -90,7 +105,10 @@
       ['tracks', 'tracks seen'], ['losses', 'losses'], ['packetsPerSecond', 'packets/s'],
     ];
     for (const [id, values] of Object.entries(figures.cameras ?? {})) {
-      const list = cameraOf(id).node.querySelector('.figures');
+      const camera = cameraOf(id);
+      camera.losses = Number(values.losses ?? 0);
+      showDiagnosticsNote(camera.node, camera);
+      const list = camera.node.querySelector('.figures');
       list.replaceChildren(...labels.map(([key, label]) => {
         const entry = element('div');
         entry.dataset.figure = key;
@@ -116,6 +134,18 @@
     if (leftOut > 0) {
       byId('engine-endpoints').append(element('li', 'endpoint note', `and ${leftOut} seen before, no longer shown`));
     }
+    // Where outside subscribers (korvalith tap) listen; the cameras are served in-process either way.
+    const loopback = engine.loopback ?? {};
+    const shown = byId('engine-loopback');
+    const texts = {
+      binding: 'being bound',
+      bound: 'bound, for outside subscribers (korvalith tap)',
+      'not bound': `not bound: ${asText(loopback.reason)}; the cameras are still served, outside subscribers `
+        + 'get nothing, and the engine tries again every second',
+    };
+    shown.hidden = !Object.hasOwn(texts, String(loopback.state));
+    shown.textContent = shown.hidden ? '' : `loopback ${asText(loopback.endpoint)} ${texts[loopback.state]}`;
+    shown.className = `endpoint ${loopback.state === 'not bound' ? 'retrying' : 'listening'}`;
   };
 
   const showLoss = (loss) => {
@@ -138,7 +168,8 @@
 
   // What the plugin tells the server's users: on its camera's card, or the engine's; newest first.
   const showDiagnostic = (event) => {
-    const card = event.device === undefined ? byId('engine') : cameraOf(event.device).node;
+    const camera = event.device === undefined ? null : cameraOf(event.device);
+    const card = camera ? camera.node : byId('engine');
     const level = ['info', 'warning', 'error'].includes(event.diagnostic) ? event.diagnostic : 'warning';
     const item = element('li', `diagnostic ${level}`);
     item.append(
@@ -148,6 +179,7 @@
     const list = card.querySelector('.diagnostics');
     list.prepend(item);
     trimList(list, MAX_DIAGNOSTICS);
+    showDiagnosticsNote(card, camera);
   };
 
   const showEvent = (camera, packet, event) => {
@@ -289,6 +321,7 @@
     byId('cameras').replaceChildren();
     byId('loss-list').replaceChildren();
     byId('engine').querySelector('.diagnostics').replaceChildren();
+    showDiagnosticsNote(byId('engine'), null);
     for (const camera of state.cameras ?? []) cameraOf(camera.id);
     const now = performance.now();
     for (const entry of state.packets ?? []) packetArrived(entry.packet, now);
@@ -307,12 +340,33 @@
     }
   });
 
+  // The run's token: from the address that the tool printed, else from this tab's session storage,
+  // where the page keeps it for a reload. It never goes into a cookie, which the browser would
+  // send to any other server on this host, and it leaves the address bar, its history and a
+  // copied address at once.
+  const TOKEN_KEY = 'korvalith-view-token';
+  const takeToken = () => {
+    const address = new URL(window.location.href);
+    const given = address.searchParams.get('token');
+    if (given !== null) {
+      sessionStorage.setItem(TOKEN_KEY, given);
+      address.searchParams.delete('token');
+      history.replaceState(history.state, '', address.pathname + address.search + address.hash);
+    }
+    return sessionStorage.getItem(TOKEN_KEY) ?? '';
+  };
+
   const connect = () => {
-    const source = new EventSource('/events');
+    const token = takeToken();
+    const source = new EventSource(token === '' ? '/events' : `/events?token=${encodeURIComponent(token)}`);
     const connection = byId('connection');
     source.onopen = () => { connection.textContent = 'live'; connection.className = 'connection open'; };
     source.onerror = () => {
-      connection.textContent = 'reconnecting';
+      // A refusal closes the stream for good; anything else is tried again by the browser.
+      const refused = source.readyState === EventSource.CLOSED;
+      connection.textContent = refused
+        ? 'refused (no token or a wrong one, or too many pages open): open the address that korvalith view printed'
+        : 'reconnecting';
       connection.className = 'connection closed';
     };
     listen(source, 'state', (message) => reset(JSON.parse(message.data)));
