@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <tools/korvalith/appliance/appliance_publisher.h>
 #include <tools/korvalith/appliance/endpoints.h>
@@ -17,7 +18,7 @@ class TestAppliance: public tool::AppliancePublisher
 public:
     explicit TestAppliance(int ingestPort, int sendHighWaterMark = 1000):
         tool::AppliancePublisher(tool::localIngestEndpoint(ingestPort),
-            {tool::WhenFull::Refuse, std::chrono::milliseconds(0), sendHighWaterMark})
+            {tool::WhenFull::Refuse, std::chrono::milliseconds(0), sendHighWaterMark, std::nullopt})
     {
     }
 };
