@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -34,8 +33,5 @@ private:
 
 /** The file name of a library the build makes, given its module name: libname.so or name.dll. */
 std::string sharedLibraryFileName(const std::string& moduleName);
-
-/** The path of the running executable; empty if the system cannot tell. */
-std::filesystem::path executablePath();
 
 } // namespace korvalith::tool
