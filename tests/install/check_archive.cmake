@@ -1,9 +1,11 @@
 # Run as: cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DSTRINGS=<strings program>
-#               -DSOURCE_DIR=<sources> -P check_archive.cmake
+#               -DSOURCE_DIR=<sources> -DARCHIVE=<tar.gz|zip> [-DTOOL=<file name of the tool>]
+#               [-DEMULATOR=<runner;of;the;tool>] -P check_archive.cmake
 #
 # The archive of `make package`, unpacked in a folder of its own and run from yet another working
 # directory: the tool finds the plugin and the samples that travel with it, its `manifests`,
-# `check` and `demo` work as they stand, and no path of the build machine is in a binary.
+# `check` and `demo` work as they stand, and no path of the build machine is in our binaries.
+# The Windows zip runs under the emulator (Wine), which prints the paths in its own form.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/elsewhere" "${WORK_DIR}/unpacked")
 
@@ -19,11 +21,11 @@ endfunction()
 
 run(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/packages"
     RESULT result OUTPUT output ERROR errors)
-file(GLOB archive "${WORK_DIR}/packages/korvalith_analytics_plugin-*.tar.gz")
+file(GLOB archive "${WORK_DIR}/packages/korvalith_analytics_plugin-*.${ARCHIVE}")
 if(NOT result EQUAL 0 OR NOT archive)
     message(FATAL_ERROR "cpack made no archive (${result}):\n${output}${errors}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${archive}"
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${archive}"
     WORKING_DIRECTORY "${WORK_DIR}/unpacked" RESULT_VARIABLE result)
 file(GLOB root LIST_DIRECTORIES true "${WORK_DIR}/unpacked/korvalith_analytics_plugin-*")
 if(NOT result EQUAL 0 OR NOT IS_DIRECTORY "${root}")
@@ -37,8 +39,11 @@ foreach(sample IN LISTS samples)
     endif()
 endforeach()
 
-# What `strings` shows of each binary names neither the sources' folder nor the build's.
-file(GLOB binaries "${root}/bin/*" "${root}/plugins/korvalith_analytics_plugin/*")
+# What `strings` shows of the tool and the plugin names neither the sources' folder nor the build's.
+if(NOT TOOL)
+    set(TOOL korvalith)
+endif()
+file(GLOB binaries "${root}/bin/${TOOL}" "${root}/plugins/korvalith_analytics_plugin/*")
 foreach(binary IN LISTS binaries)
     run(COMMAND "${STRINGS}" -a "${binary}" RESULT result OUTPUT text ERROR errors)
     if(NOT result EQUAL 0)
@@ -53,23 +58,28 @@ foreach(binary IN LISTS binaries)
     endforeach()
 endforeach()
 
-set(tool "${root}/bin/korvalith")
-run(COMMAND "${tool}" manifests --work-dir "${WORK_DIR}/elsewhere" RESULT result OUTPUT output ERROR errors)
+# The paths the tool prints: under Wine in the form of a Windows drive.
+set(printedRoot "${root}")
+if(EMULATOR)
+    set(printedRoot ".*")
+endif()
+set(tool ${EMULATOR} "${root}/bin/${TOOL}")
+run(COMMAND ${tool} manifests --work-dir "${WORK_DIR}/elsewhere" RESULT result OUTPUT output ERROR errors)
 string(JSON pluginId ERROR_VARIABLE jsonError GET "${output}" plugin id)
 if(NOT result EQUAL 0 OR NOT pluginId STREQUAL "korvalith.plugin")
     message(FATAL_ERROR "manifests from the archive failed (${result}): ${errors}${jsonError}")
 endif()
 
 # The samples hold losses on purpose: check names them and exits 1.
-run(COMMAND "${tool}" check --samples RESULT result OUTPUT output ERROR errors)
-if(NOT result EQUAL 1 OR NOT errors MATCHES "${root}/samples/losses.jsonl:6: lost the event packet"
+run(COMMAND ${tool} check --samples RESULT result OUTPUT output ERROR errors)
+if(NOT result EQUAL 1 OR NOT errors MATCHES "${printedRoot}.samples.losses.jsonl:6: lost the event packet"
         OR NOT output MATCHES "\"packet\":\"event\"")
     message(FATAL_ERROR "check --samples from the archive (${result}):\n${errors}")
 endif()
 
 # The demo with nothing but its defaults: the samples beside the tool, its log in the archive's demo/.
-run(COMMAND "${tool}" demo RESULT result OUTPUT output ERROR errors)
-if(NOT result EQUAL 0 OR NOT output MATCHES "sample messages from ${root}/samples"
+run(COMMAND ${tool} demo RESULT result OUTPUT output ERROR errors)
+if(NOT result EQUAL 0 OR NOT output MATCHES "sample messages from ${printedRoot}.samples"
         OR NOT EXISTS "${root}/demo/log_korvalith_0.log")
     message(FATAL_ERROR "demo from the archive failed (${result}):\n${output}${errors}")
 endif()
