@@ -1,11 +1,12 @@
 # Run as: cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DSTRINGS=<strings program>
 #               -DSOURCE_DIR=<sources> -DARCHIVE=<tar.gz|zip> [-DTOOL=<file name of the tool>]
-#               [-DEMULATOR=<runner;of;the;tool>] -P check_archive.cmake
+#               [-DEMULATOR=<runner|of|the|tool>] -P check_archive.cmake
 #
 # The archive of `make package`, unpacked in a folder of its own and run from yet another working
 # directory: the tool finds the plugin and the samples that travel with it, its `manifests`,
 # `check` and `demo` work as they stand, and no path of the build machine is in our binaries.
 # The Windows zip runs under the emulator (Wine), which prints the paths in its own form.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/elsewhere" "${WORK_DIR}/unpacked")
 
