@@ -4,7 +4,7 @@
 #
 # The archive of `make package`, unpacked in a folder of its own and run from yet another working
 # directory: the tool finds the plugin and the samples that travel with it, its `manifests`,
-# `check` and `demo` work as they stand, and no path of the build machine is in our binaries.
+# `check`, `demo` and `view` work as they stand, and no path of the build machine is in our binaries.
 # The Windows zip runs under the emulator (Wine), which prints the paths in its own form.
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -84,4 +84,10 @@ if(NOT result EQUAL 0 OR NOT output MATCHES "sample messages from ${printedRoot}
         OR NOT EXISTS "${root}/demo/log_korvalith_0.log")
     message(FATAL_ERROR "demo from the archive failed (${result}):\n${output}${errors}")
 endif()
-message(STATUS "${archive}: manifests, check and demo ran from ${root}")
+# The view replays the same samples when --samples names no folder: their losses reach its output.
+run(COMMAND ${tool} view --samples --no-token --listen 127.0.0.1:0 --duration 15
+        --work-dir "${WORK_DIR}/elsewhere" RESULT result OUTPUT output ERROR errors)
+if(NOT result EQUAL 0 OR NOT output MATCHES "\"caption\":\"Packets lost\"")
+    message(FATAL_ERROR "view --samples from the archive failed (${result}):\n${output}${errors}")
+endif()
+message(STATUS "${archive}: manifests, check, demo and view ran from ${root}")

@@ -5,7 +5,7 @@
 
 namespace korvalith::tool {
 
-// The operating system's loader, the one place of the tool that differs between platforms:
+// The operating system's loader, which differs between platforms:
 // dlopen on POSIX systems, LoadLibrary on Windows.
 
 class SharedLibraryError: public std::runtime_error
