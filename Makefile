@@ -6,7 +6,7 @@ BUILD     ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-PACKAGES := cmake make g++ pkg-config ccache \
+PACKAGES := cmake make g++ pkg-config ccache python3 \
             libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev \
             libgtest-dev libgmock-dev chromium-headless-shell
 
@@ -14,7 +14,7 @@ PACKAGES := cmake make g++ pkg-config ccache \
 # driving Debian's Chromium, under the machine's Node.js (20 or later).
 BROWSER_TESTS := tests/browser
 
-.PHONY: all deps configure build quiet-build test demo view clean
+.PHONY: all deps configure build quiet-build test demo view docs clean
 
 all: build
 
@@ -50,6 +50,13 @@ demo: quiet-build
 view: quiet-build
 	@mkdir -p $(BUILD)/view
 	@$(BUILD)/bin/korvalith view --samples samples --work-dir $(BUILD)/view
+
+# The examples of README.md and docs/ written anew from the tool's output (scripts/docs-examples);
+# the test Docs.ExamplesAreTheToolsOutput fails until they are. The demo among them binds port 9011
+# and 788: in a network of its own where the build can make one.
+docs: build
+	@$(if $(wildcard $(BUILD)/bin/korvalith_private_network_run),$(BUILD)/bin/korvalith_private_network_run) \
+	    ./scripts/docs-examples --tool $(BUILD)/bin/korvalith --type-tables $(BUILD)/bin/korvalith_type_tables_markdown
 
 $(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.json
 	@command -v npm >/dev/null || { echo "The browser tests need Node.js 20 or later with npm on PATH" >&2; exit 1; }

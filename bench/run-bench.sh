@@ -27,6 +27,8 @@ for file in "$source_dir"/samples/*.jsonl "$source_dir/bench/data/messages.jsonl
 done
 
 step() { echo "bench: $*" >&2; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_at_start=$(load)
 
 # The library writes its log files into the working directory.
 cd "$out"
@@ -69,13 +71,19 @@ for cameras in 64 256; do
         turn=$((turn + 1))
     done
 done
-step "load average during the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+load_at_end=$(load)
+step "load average at the start $load_at_start, at the end $load_at_end"
 
-# docs/performance.md gets the table of this run between its markers, and the plots beside it.
-version=$(git -C "$source_dir" describe --always --dirty 2>/dev/null || echo "an unknown version")
-run_note="One run of \`make bench\` on $(date -u +%Y-%m-%d) at $version, on $(nproc) cores (load \
-average at the end $(cut -d' ' -f1-3 /proc/loadavg)); figures vary from run to run by some \
-percent, the ratios less, the tail latencies more."
+# docs/performance.md gets the table of this run between its markers, with what the run was made
+# on, and the plots beside it.
+commit=$(git -C "$source_dir" describe --always --dirty 2>/dev/null || echo "an unknown commit")
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+compiler_path=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+compiler=$("${compiler_path:-c++}" --version 2>/dev/null | head -n 1)
+run_note="One run of \`make bench\`: $(date -u '+%Y-%m-%d %H:%M') UTC, commit $commit, \
+${cpu:-an unknown CPU} ($(nproc) cores), ${compiler:-an unknown compiler}, load average \
+$load_at_start at the start and $load_at_end at the end (1, 5 and 15 minutes). Figures vary from \
+run to run by some percent, the ratios less, the tail latencies more, and more so on a busy machine."
 "$bin/korvalith_bench_report" --translation "$out/translation.json" \
     --selection "$out/selection/selection.json" --delivery "$out/delivery.json" \
     --idle "$out/idle.json" --cpu "$out"/cpu-*.json \

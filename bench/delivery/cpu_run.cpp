@@ -17,7 +17,7 @@
 #include <common/delivery_recorder.h>
 #include <common/paced_publisher.h>
 
-#include <tools/korvalith/host/shared_library.h>
+#include <tools/korvalith/common/executable_path.h>
 #include <tests/support/process_probes/process_usage.h>
 
 #include "delivery_runs.h"

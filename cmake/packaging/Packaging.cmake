@@ -54,6 +54,18 @@ install(TARGETS korvalith_analytics_plugin
 )
 if(TARGET korvalith)
     install(TARGETS korvalith RUNTIME DESTINATION "${KORVALITH_TOOL_INSTALL_DIR}")
+    # Beside bin/, where the tool looks for them (tools/korvalith/common/sample_folder.h).
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/samples/" DESTINATION samples FILES_MATCHING PATTERN "*.jsonl")
+    # On Windows the tool's own ZeroMQ DLL (with the DLLs it needs in turn) lies beside
+    # korvalith.exe, which Windows searches first. It serves the tool alone: the plugin, loaded by
+    # the server, takes the server's copy beside the server's executable, and this one must never
+    # be put there.
+    if(WIN32 AND KORVALITH_WINDOWS_ZEROMQ)
+        file(GLOB toolDlls "${KORVALITH_WINDOWS_ZEROMQ}/bin/*.dll")
+        install(FILES ${toolDlls} DESTINATION "${KORVALITH_TOOL_INSTALL_DIR}")
+    elseif(WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_VERSION VERSION_LESS 3.21)
+        install(FILES $<TARGET_RUNTIME_DLLS:korvalith> DESTINATION "${KORVALITH_TOOL_INSTALL_DIR}")
+    endif()
 endif()
 
 # The Windows cross build links cpp-httplib into the tool (cmake/windows/HttplibImport.cmake): its

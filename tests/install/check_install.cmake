@@ -1,4 +1,4 @@
-# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch prefix> -DPLUGIN_PATH=<relative>
+# Run as: cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<sources> -DPREFIX=<scratch prefix> -DPLUGIN_PATH=<relative>
 #               -DTOOL_PATH=<relative> [-DEXTRA_FILES=<relative;...>] [-DWINDOWS=ON]
 #               [-DEMULATOR=<runner;of;the;tool>]
 #               -P check_install.cmake
@@ -12,11 +12,12 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 
-# Exactly the plugin, the tool, the install text and the licences of what the tool has linked in
+# Exactly the plugin, the tool, the samples, the install text and the licences of what the tool has linked in
 # (EXTRA_FILES): nothing of the build (import libraries, static libraries, headers) reaches a server.
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
-set(expected "INSTALL.txt" "${PLUGIN_PATH}" "${TOOL_PATH}" ${EXTRA_FILES})
+file(GLOB samples RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/samples/*.jsonl")
+set(expected "INSTALL.txt" "${PLUGIN_PATH}" "${TOOL_PATH}" ${samples} ${EXTRA_FILES})
 list(SORT expected)
 if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "Installed: ${installed}\nExpected exactly: ${expected}")

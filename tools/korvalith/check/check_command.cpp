@@ -22,6 +22,7 @@
 #include <tools/korvalith/common/log_losses.h>
 #include <tools/korvalith/common/option_checks.h>
 #include <tools/korvalith/common/packet_json.h>
+#include <tools/korvalith/common/sample_folder.h>
 #include <tools/korvalith/common/setting_argument.h>
 
 #include "check_context.h"
@@ -37,6 +38,7 @@ constexpr const char* kStdinSource = "<stdin>";
 struct CheckOptions
 {
     std::vector<std::string> files;
+    bool samples = false; //< the samples beside the tool, before the files
     std::vector<std::string> settings;
     std::int64_t frameUs = kDefaultFrameUs;
 };
@@ -140,8 +142,14 @@ private:
     Totals m_totals;
 };
 
-std::vector<JsonLine> readInput(const std::vector<std::string>& files)
+std::vector<JsonLine> readInput(const CheckOptions& options)
 {
+    std::vector<std::string> files = options.files;
+    if (options.samples)
+    {
+        auto samples = sampleFiles(defaultSampleFolder());
+        files.insert(files.begin(), samples.begin(), samples.end());
+    }
     if (files.empty())
         return readJsonLines(std::cin, kStdinSource);
     std::vector<JsonLine> messages;
@@ -158,7 +166,7 @@ int runCheck(const CheckOptions& options)
     std::vector<JsonLine> messages;
     try
     {
-        messages = readInput(options.files);
+        messages = readInput(options);
     }
     catch (const std::exception& e)
     {
@@ -197,6 +205,9 @@ void addCheckCommand(CLI::App& app)
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false) //< one value per --set, so that the files stay files
         ->check(settingCheck());
+    command->add_flag("--samples", options->samples,
+        "Check the sample traffic that travels with the tool (the *.jsonl files of ../samples from "
+        "its folder, in name order) before the files");
     command->add_option("--frame-us", options->frameUs, "Video frame time stamped on every packet, in microseconds")
         ->type_name("N")
         ->check(positiveNumberCheck())

@@ -24,22 +24,19 @@
 #include <tools/korvalith/common/command_report.h>
 #include <tools/korvalith/common/diagnostic_json.h>
 #include <tools/korvalith/common/english_counts.h>
+#include <tools/korvalith/common/executable_path.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/json_lines.h>
 #include <tools/korvalith/common/log_losses.h>
 #include <tools/korvalith/common/other_cameras_in_log.h>
 #include <tools/korvalith/common/packet_json.h>
+#include <tools/korvalith/common/sample_folder.h>
 #include <tools/korvalith/host/packet_printer.h>
 #include <tools/korvalith/host/plugin_host.h>
 #include <tools/korvalith/host/plugin_options.h>
 #include <tools/korvalith/host/sample_replay.h>
-#include <tools/korvalith/host/shared_library.h>
 
 #include "demo_summary.h"
-
-#ifndef KORVALITH_SAMPLES_DIR
-    #define KORVALITH_SAMPLES_DIR "samples"
-#endif
 
 namespace korvalith::tool {
 
@@ -63,7 +60,7 @@ constexpr auto kDrainPoll = 50ms;
 struct DemoOptions
 {
     PluginOptions plugin;
-    std::string samplesDirectory = KORVALITH_SAMPLES_DIR;
+    std::string samplesDirectory; //< empty: the samples beside the tool
     int port = kDefaultServicePort;
 };
 
@@ -219,7 +216,8 @@ int runDemo(DemoOptions options)
 {
     try
     {
-        options.samplesDirectory = fs::absolute(options.samplesDirectory).lexically_normal().string();
+        const fs::path samples = options.samplesDirectory.empty() ? defaultSampleFolder() : fs::path(options.samplesDirectory);
+        options.samplesDirectory = fs::absolute(samples).lexically_normal().string();
         const auto messages = loadSamples(options.samplesDirectory);
         options.plugin.workDirectory = workDirectoryOf(options.plugin).string();
         const fs::path logPath = fs::path(options.plugin.workDirectory) / nx::kit::LogFiles::fileName(kCurrentLogFile);
@@ -262,9 +260,9 @@ void addDemoCommand(CLI::App& app)
         "Exit status: 0 packets shown; 1 the plugin, the ports or the samples failed; 2 bad arguments.\n");
     addPluginOptions(*command, options->plugin);
     command->add_option("--samples", options->samplesDirectory,
-            "Directory of the sample traffic, *.jsonl files replayed in name order")
-        ->type_name("DIR")
-        ->capture_default_str();
+            "Directory of the sample traffic, *.jsonl files replayed in name order; by default the "
+            "samples that travel with the tool, ../samples from its folder")
+        ->type_name("DIR");
     command->add_option("--port", options->port, "Ingest port of the engine (its ServicePort setting)")
         ->type_name("N")
         ->check(CLI::Range(1, 65535))

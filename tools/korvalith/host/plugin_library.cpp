@@ -5,6 +5,8 @@
 
 #include <nx/sdk/i_plugin.h>
 
+#include <tools/korvalith/common/executable_path.h>
+
 #include "shared_library.h"
 
 namespace korvalith::tool {

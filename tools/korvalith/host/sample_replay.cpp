@@ -11,6 +11,7 @@
 
 #include <tools/korvalith/appliance/endpoints.h>
 #include <tools/korvalith/common/log_losses.h>
+#include <tools/korvalith/common/sample_folder.h>
 
 #include "plugin_options.h"
 
@@ -23,7 +24,6 @@ namespace sample = nx::vms_server_plugins::analytics::sample;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSampleExtension = ".jsonl";
 /** The relay binds 5 s after the engine is created. */
 constexpr auto kRelayTimeout = 15s;
 constexpr auto kRelayCheckInterval = 250ms;
@@ -33,23 +33,6 @@ constexpr auto kRelayCheckInterval = 250ms;
  */
 constexpr auto kMessageGap = 60ms;
 constexpr auto kMaxReplay = 8s;
-
-std::vector<std::string> sampleFiles(const fs::path& directory)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry: fs::directory_iterator(directory, error))
-    {
-        if (entry.is_regular_file() && entry.path().extension() == kSampleExtension)
-            files.push_back(entry.path().string());
-    }
-    if (error)
-        throw std::runtime_error("cannot read the samples directory '" + directory.string() + "': " + error.message());
-    std::sort(files.begin(), files.end());
-    if (files.empty())
-        throw std::runtime_error("no " + std::string(kSampleExtension) + " files in '" + directory.string() + "'");
-    return files;
-}
 
 /** The reason of the relay's bind failure for this endpoint, as the plugin's log tells it. */
 std::optional<std::string> bindError(const fs::path& logPath, const std::string& endpoint)

@@ -10,8 +10,6 @@
 
 namespace korvalith::tool {
 
-namespace fs = std::filesystem;
-
 #ifdef _WIN32
 
 SharedLibrary::SharedLibrary(const std::string& path):
@@ -36,19 +34,6 @@ std::string sharedLibraryFileName(const std::string& moduleName)
     return moduleName + ".dll";
 }
 
-fs::path executablePath()
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-            return fs::path(buffer.substr(0, length));
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 #else
 
@@ -78,11 +63,6 @@ std::string sharedLibraryFileName(const std::string& moduleName)
     return "lib" + moduleName + ".so";
 }
 
-fs::path executablePath()
-{
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error);
-}
 
 #endif
 

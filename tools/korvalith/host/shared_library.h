@@ -1,12 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace korvalith::tool {
 
-// The operating system's loader, the one place of the tool that differs between platforms:
+// The operating system's loader, which differs between platforms:
 // dlopen on POSIX systems, LoadLibrary on Windows.
 
 class SharedLibraryError: public std::runtime_error
@@ -34,8 +33,5 @@ private:
 
 /** The file name of a library the build makes, given its module name: libname.so or name.dll. */
 std::string sharedLibraryFileName(const std::string& moduleName);
-
-/** The path of the running executable; empty if the system cannot tell. */
-std::filesystem::path executablePath();
 
 } // namespace korvalith::tool

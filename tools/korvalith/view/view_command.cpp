@@ -22,6 +22,7 @@
 #include <tools/korvalith/common/diagnostic_json.h>
 #include <tools/korvalith/common/exit_status.h>
 #include <tools/korvalith/common/packet_json.h>
+#include <tools/korvalith/common/sample_folder.h>
 #include <tools/korvalith/host/broken_pipe.h>
 #include <tools/korvalith/host/host_session.h>
 #include <tools/korvalith/host/line_writer.h>
@@ -209,15 +210,19 @@ void addViewCommand(CLI::App& app)
         ->capture_default_str();
     command->add_flag("--no-token", options->noToken,
         "Serve the page without the token, to scripts as well: only with a loopback --listen address");
-    command->add_option("--samples", options->samplesDirectory,
+    auto* samples = command->add_option("--samples", options->samplesDirectory,
             "Replay the *.jsonl files of this directory (in name order) into the ingest port once the "
-            "engine listens; without --device and --set, the agents are the samples' two cameras, "
-            "set to report everything")
-        ->type_name("DIR")
+            "engine listens; without DIR the samples that travel with the tool (../samples from its "
+            "folder). Without --device and --set, the agents are the samples' two cameras, set to "
+            "report everything")
+        ->type_name("[DIR]")
+        ->expected(0, 1)
         ->check(CLI::ExistingDirectory);
     command->callback(
-        [options, command]
+        [options, command, samples]
         {
+            if (samples->count() > 0 && options->samplesDirectory.empty())
+                options->samplesDirectory = defaultSampleFolder().string();
             finishHostOptions(*command, options->host);
             if (options->noToken && !isLoopback(ListenAddress::parse(options->listen).host))
                 throw CLI::ValidationError("--no-token", "only with a loopback --listen address (127.0.0.1, [::1], localhost)");
