@@ -39,6 +39,19 @@ zmq::context_t startedContext()
     }
 }
 
+/** The link's wake publisher: its socket takes the descriptor left for the first one. */
+WakePublisher wakePublisherOf(zmq::context_t& context)
+{
+    try
+    {
+        return WakePublisher(context);
+    }
+    catch (const zmq::error_t& e)
+    {
+        throw std::system_error(e.num(), std::generic_category(), kContextLabel);
+    }
+}
+
 /** A name no other link of the process has had, so that a log or a tap never confuses two. */
 std::string uniqueEndpoint()
 {
@@ -50,7 +63,8 @@ std::string uniqueEndpoint()
 
 LoopbackLink::LoopbackLink():
     m_context(startedContext()),
-    m_endpoint(uniqueEndpoint())
+    m_endpoint(uniqueEndpoint()),
+    m_wakes(wakePublisherOf(m_context))
 {
 }
 

@@ -4,6 +4,8 @@
 
 #include <zmq.hpp>
 
+#include <loop_kit/wake_publisher.h>
+
 #include "camera_ids.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -11,8 +13,9 @@ namespace nx::vms_server_plugins::analytics::sample {
 /**
  * What the device agents of one engine share with it: the ZeroMQ context in which the engine's
  * relay and every agent make their sockets, and the in-process endpoint of that context on which
- * the relay republishes the appliances' messages to the agents, and the register of the agents'
- * cameras, from which the relay learns which cameras the engine serves.
+ * the relay republishes the appliances' messages to the agents, the register of the agents'
+ * cameras, from which the relay learns which cameras the engine serves, and the publisher that
+ * wakes an agent's loop when its agent goes.
  *
  * The endpoint exists only inside this context, under a name of its own per engine: no other
  * process, and no other engine of this one, can bind it, feed the agents or learn their cameras.
@@ -40,10 +43,14 @@ public:
 
     CameraIds& cameras() { return m_cameras; }
 
+    /** Ends the poll of an agent's loop at its stop request. */
+    WakePublisher& wakes() { return m_wakes; }
+
 private:
     zmq::context_t m_context;
     const std::string m_endpoint;
     CameraIds m_cameras;
+    WakePublisher m_wakes;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

@@ -2,23 +2,17 @@
 
 #include <cerrno>
 #include <exception>
-#include <string>
 #include <utility>
 
 #include <zmq.hpp>
 
 #include <loop_kit/descriptor_headroom.h>
-#include <loop_kit/retry_pause.h>
+#include <loop_kit/wake_publisher.h>
 #include <loop_kit/zeromq_failure.h>
-#include <protocol/log_labels.h>
-#include <translation/loop_log_name.h>
-#include <translation/message_handling.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
-
-using namespace std::chrono_literals;
 
 /** The socket's mailbox: an in-process connection takes no descriptor. */
 constexpr int kDescriptorsPerSubscription = 1;
@@ -32,59 +26,39 @@ constexpr int kDescriptorReserve = 16;
 } // namespace
 
 SubscriptionLoop::SubscriptionLoop(
-    std::string filter,
-    const std::atomic<bool>& stopRequested,
-    LoopbackLink& link,
-    const CameraReadings& readings,
-    CameraTracks tracks,
-    PacketSink& packets,
-    LogSink& log,
-    CameraDiagnostics& diagnostics,
-    SubscriptionOptions options)
+    LoopbackLink& link, std::string filter, CameraCore& camera, Environment& environment)
     :
-    m_filter(std::move(filter)),
-    m_stopRequested(stopRequested),
     m_link(link),
-    m_readings(readings),
-    m_tracks(std::move(tracks)),
-    m_packets(packets),
-    m_log(log),
-    m_diagnostics(diagnostics),
-    m_options(std::move(options))
+    m_filter(std::move(filter)),
+    m_camera(camera),
+    m_environment(environment)
 {
 }
 
-void SubscriptionLoop::run() noexcept
+void SubscriptionLoop::run(StopSignal& stop) noexcept
 {
-    logLine(" start!!");
-    do
+    m_camera.started();
+    while (!stop.requested())
     {
         try
         {
-            subscribeAndServe();
+            subscribeAndServe(stop);
         }
         catch (const ZeromqFailure& failure)
         {
-            logLine(failure);
+            m_camera.subscriptionFailed(failure, m_environment.now());
         }
         catch (const std::exception& e)
         {
-            logLine(kExceptionLabel, e.what());
+            m_camera.loopFailed(e.what());
         }
-    } while (pauseBeforeRetry(m_stopRequested));
-    try
-    {
-        printLeftOut(kLeftOutExceptionLinesLabel, m_exceptionLines.takeAllLeftOut());
-        printLeftOut(kLeftOutNoticeLinesLabel, m_noticeLines.takeAllLeftOut());
+        if (!stop.requested())
+            (void) m_environment.pause(m_environment.now() + kSubscriptionRetryPause, stop);
     }
-    catch (...)
-    {
-        // The count is lost with its line; the loop ends all the same.
-    }
-    logLine(" terminated!!");
+    m_camera.ended();
 }
 
-void SubscriptionLoop::subscribeAndServe()
+void SubscriptionLoop::subscribeAndServe(StopSignal& stop)
 {
     // The socket takes one descriptor, for its mailbox: without room for it and the reserve the
     // agent waits, rather than take the last ones. Running out is an error like any other.
@@ -103,125 +77,46 @@ void SubscriptionLoop::subscribeAndServe()
         });
 
     // The engine's relay need not have bound the endpoint yet: ZeroMQ joins the two when it does.
-    zeromqStep(" connect error", [&] { socket.connect(m_link.endpoint()); });
-    zeromqStep(" subscribe error", [&] { socket.set(zmq::sockopt::subscribe, m_filter); });
-    if (const auto over = m_setUpFailures.succeeded())
-    {
-        logLine(*over);
-        m_diagnostics.socketAvailable(std::chrono::steady_clock::now());
-    }
+    // The same socket hears its wake, which ends its poll at the stop request.
+    WakePublisher& wakes = m_link.wakes();
+    const std::string wakeTopic = wakes.newTopic();
+    zeromqStep(" connect error",
+        [&]
+        {
+            socket.connect(m_link.endpoint());
+            socket.connect(wakes.endpoint());
+        });
+    zeromqStep(" subscribe error",
+        [&]
+        {
+            socket.set(zmq::sockopt::subscribe, m_filter);
+            socket.set(zmq::sockopt::subscribe, wakeTopic);
+        });
+    const StopSignal::Wake wake(stop, [&wakes, &wakeTopic] { wakes.wake(wakeTopic); });
+    m_camera.subscribed(m_environment.now());
 
-    while (!m_stopRequested)
+    while (!stop.requested())
         servePass(socket);
 }
 
 void SubscriptionLoop::servePass(zmq::socket_t& socket)
 {
-    const auto now = std::chrono::steady_clock::now();
-    printLeftOut(kLeftOutExceptionLinesLabel, m_exceptionLines.takeLeftOut(now));
-    printLeftOut(kLeftOutNoticeLinesLabel, m_noticeLines.takeLeftOut(now));
-    m_diagnostics.sendDue(now);
+    const auto now = m_environment.now();
+    m_camera.passStarted(now);
 
-    zmq::message_t message;
     zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
-    zeromqStep(" poll error", [&] { zmq::poll(&item, 1, m_options.pollTimeout); });
+    zeromqStep(" poll error", [&] { m_environment.poll(&item, 1, now + kSubscriptionPollTimeout); });
     if ((item.revents & ZMQ_POLLIN) == 0)
     {
-        countIdlePoll();
+        m_camera.pollTimedOut();
         return;
     }
 
+    zmq::message_t message;
     zeromqStep(" recv error", [&] { (void) socket.recv(message, zmq::recv_flags::none); });
-
-    // Packets carry the time of the latest video frame: without one there is no time to give
-    // them. Such a message is not the camera's activity either, so the idle count goes on.
-    if (m_readings.frameTimestampUs() == 0)
-    {
-        m_diagnostics.messageWithoutVideoFrame(std::chrono::steady_clock::now());
-        return;
-    }
-
-    m_diagnostics.messageHandled();
-    deliver(handleMessage(message.to_string_view(), m_readings, m_tracks));
-    m_idlePollCount = 0;
-}
-
-void SubscriptionLoop::deliver(TranslationOutput output)
-{
-    try
-    {
-        for (const LogLine& line: output.lines)
-        {
-            if (line.kind == LogLine::Kind::exception)
-            {
-                printLimited(m_exceptionLines, kLeftOutExceptionLinesLabel, line.text);
-                m_diagnostics.packetLost(line.text, std::chrono::steady_clock::now());
-            }
-            else if (line.kind == LogLine::Kind::notice)
-                printLimited(m_noticeLines, kLeftOutNoticeLinesLabel, line.text);
-            else
-                m_log.printLine(line.text);
-        }
-        for (auto& packet: output.packets)
-            m_packets.pushMetadataPacket(std::move(packet));
-    }
-    catch (const std::exception& e)
-    {
-        // Like a failure of the handling: the rest of the message is lost, the camera goes on.
-        logLine(kExceptionLabel, e.what());
-    }
-}
-
-void SubscriptionLoop::printLimited(ExceptionLineLimit& limit, std::string_view leftOutLabel, std::string_view text)
-{
-    // One time for both: the count of a second that is over goes first, then the line joins its own.
-    const auto now = ExceptionLineLimit::Clock::now();
-    printLeftOut(leftOutLabel, limit.takeLeftOut(now));
-    if (limit.admit(now))
-        m_log.printLine(text);
-}
-
-void SubscriptionLoop::printLeftOut(std::string_view label, std::size_t count)
-{
-    if (count != 0)
-        logLine(label, std::to_string(count));
-}
-
-void SubscriptionLoop::countIdlePoll()
-{
-    if (++m_idlePollCount < kIdlePollsBeforeNewTrackBase)
-        return;
-    m_tracks.renewTrackBase();
-    m_idlePollCount = 0;
-}
-
-void SubscriptionLoop::logLine(const ZeromqFailure& failure) noexcept
-{
-    try
-    {
-        if (const auto told = m_setUpFailures.failed(failure))
-            logLine(*told);
-        m_diagnostics.socketUnavailable(failure.text(), std::chrono::steady_clock::now());
-    }
-    catch (...)
-    {
-        // As below: the line is lost.
-    }
-}
-
-void SubscriptionLoop::logLine(std::string_view label, std::string_view value) noexcept
-{
-    try
-    {
-        std::string line(kLoopLogName);
-        line += label;
-        line += value;
-        m_log.printLine(line);
-    }
-    catch (...)
-    {
-        // A line that cannot be built is lost; the camera's messages go on.
-    }
+    // A wake is no message of the camera's: the loop looks at its stop next.
+    if (!WakePublisher::isWake(message.to_string_view()))
+        m_camera.messageArrived(message.to_string_view(), m_environment.now());
 }
 
 } // namespace nx::vms_server_plugins::analytics::sample

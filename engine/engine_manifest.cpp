@@ -1,6 +1,6 @@
 #include "engine_manifest.h"
 
-#include <protocol/setting_keys.h>
+#include <protocol/device_settings.h>
 
 #include "settings_model.h"
 
@@ -31,17 +31,25 @@ Json repeatedGroupBox(const char* caption, const char* copyCaption, const Json& 
     };
 }
 
+/** The page's items for the device agent settings, as their table declares them. */
+Json deviceAgentSettingItems()
+{
+    Json items = Json::array();
+    for (const DeviceSettingRow& row: kDeviceSettingRows)
+    {
+        if (row.separatorBefore)
+            items.push_back({{"type", "Separator"}});
+        if (row.flag)
+            items.push_back(checkBox(row.key, row.caption, row.pageDefault != 0));
+        else
+            items.push_back(spinBox(row.key, row.caption, row.pageDefault, row.minimum, row.maximum));
+    }
+    return items;
+}
+
 Json deviceAgentSettingsModel()
 {
-    Json model = oneGroupModel("Engine settings", Json::array({
-        checkBox(setting_key::kEnableMetadata, "Enable Metadata", false),
-        checkBox(setting_key::kSkipNullFaceObject, "Ignore Metadata (unanalyzed face objects)", true),
-        checkBox(setting_key::kSkipNullPlateObject, "Ignore Metadata (unanalyzed plate objects)", true),
-        checkBox(setting_key::kShowCounter, "Show Counter", true),
-        {{"type", "Separator"}},
-        checkBox(setting_key::kEnableDebugDump, "Enable Debug Dump", false),
-        spinBox(setting_key::kTimeCorrection, "Metadata Timestamp Correction (ms)", 0, -5000, 5000),
-    }));
+    Json model = oneGroupModel("Engine settings", deviceAgentSettingItems());
     model["sections"] = Json::array({
         {
             {"type", "Section"},

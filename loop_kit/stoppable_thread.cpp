@@ -6,7 +6,7 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 StoppableThread::StoppableThread(Body body):
     m_body(std::move(body)),
-    m_thread([this] { m_body(m_stopRequested); })
+    m_thread([this] { m_body(m_stop); })
 {
 }
 
@@ -17,7 +17,7 @@ StoppableThread::~StoppableThread()
 
 void StoppableThread::stop()
 {
-    m_stopRequested = true;
+    m_stop.request();
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -5,9 +5,9 @@
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
- * What the translation reads of its camera's device agent: the settings and the time of the
- * latest video frame. They are read afresh at each use, since the server may change them while a
- * message is being translated.
+ * What the translation reads of its camera: the settings and the time of the latest video frame.
+ * The device agent's core gives each message those in effect when it arrived, so that all of the
+ * message's packets agree however the server changes them meanwhile.
  */
 class CameraReadings
 {

@@ -1,12 +1,10 @@
 #include "log_quote.h"
 
+#include <protocol/log_labels.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
-
-/** Where the JSON parser's error text starts to quote the message. */
-constexpr std::string_view kParserQuote = "last read: '";
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <protocol/log_labels.h>
 #include <translation/event_object_translation.h>
 #include <translation/event_translation.h>
 #include <translation/meta_translation.h>
 
-#include "loop_log_name.h"
 #include "nul_texts.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -67,7 +67,7 @@ void checkNothingAfterValue(std::string_view text)
 void dumpMessage(const json& message, TranslationOutput& output)
 {
     std::string line(kLoopLogName);
-    line += " recv_msg: ";
+    line += kDebugDumpLabel;
     // Non-ASCII text as it came, so that the log shows the appliance's names readably.
     line += message.dump(kDumpIndent, ' ', /*ensure_ascii*/ false);
     output.lines.push_back({LogLine::Kind::plain, std::move(line)});

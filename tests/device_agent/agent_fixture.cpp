@@ -10,9 +10,10 @@ namespace korvalith::test {
 
 using namespace nx::sdk;
 
-Ptr<DeviceAgent> makeAgent(const std::string& deviceId, std::shared_ptr<LoopbackLink> link)
+Ptr<DeviceAgent> makeAgent(const std::string& deviceId, std::shared_ptr<LoopbackLink> link,
+    nx::vms_server_plugins::analytics::sample::Environment& environment)
 {
-    return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get(), std::move(link));
+    return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get(), std::move(link), environment);
 }
 
 void deliverSettings(DeviceAgent& agent, const std::map<std::string, std::string>& settings)

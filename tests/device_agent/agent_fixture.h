@@ -15,10 +15,12 @@ using nx::vms_server_plugins::analytics::sample::LoopbackLink;
 
 /**
  * A device agent for the camera of this id, as the engine of this link builds one; by default of
- * a link that no relay serves.
+ * a link that no relay serves, in the real environment.
  */
 nx::sdk::Ptr<DeviceAgent> makeAgent(
-    const std::string& deviceId, std::shared_ptr<LoopbackLink> link = std::make_shared<LoopbackLink>());
+    const std::string& deviceId, std::shared_ptr<LoopbackLink> link = std::make_shared<LoopbackLink>(),
+    nx::vms_server_plugins::analytics::sample::Environment& environment =
+        nx::vms_server_plugins::analytics::sample::Environment::real());
 
 /** Delivers settings as the server does; the result is checked to be a plain success. */
 void deliverSettings(DeviceAgent& agent, const std::map<std::string, std::string>& settings);

@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <device_agent/exception_line_limit.h>
+#include <device_agent/subscription_loop.h>
 #include <engine/engine.h>
 #include <protocol/endpoints.h>
 #include <nx/sdk/helpers/device_info.h>
 
 #include "agent_fixture.h"
 #include "appliance_messages.h"
+#include "manual_environment.h"
 #include "recorded_packets.h"
 #include "test_log.h"
 #include "test_publisher.h"
@@ -44,8 +46,10 @@ constexpr std::int64_t kFrameUs = 1'000'000'000;
 /** A device agent as the server holds it: its handler set, and its subscription in place. */
 struct ServedAgent
 {
-    ServedAgent(TestPublisher& publisher, const std::string& deviceId):
-        agent(makeAgent(deviceId, publisher.link()))
+    ServedAgent(TestPublisher& publisher, const std::string& deviceId,
+        Environment& environment = Environment::real())
+        :
+        agent(makeAgent(deviceId, publisher.link(), environment))
     {
         agent->setHandler(recorder.get());
         EXPECT_TRUE(publisher.waitForSubscription(agent->zeromqFilter()));
@@ -147,7 +151,7 @@ TEST(DeviceAgentLoopback, EachAgentGetsOnlyItsOwnCamerasMessages)
     EXPECT_EQ(second.recorder->packets.all().size(), 2u);
 }
 
-TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItWithinAboutASecond)
+TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItAtOnce)
 {
     const TestLog openedFirst;
     TestPublisher publisher;
@@ -158,7 +162,7 @@ TEST(DeviceAgentLoopback, ReleasingAnAgentWaitingInItsPollEndsItWithinAboutASeco
     const auto start = Clock::now();
     served.reset();
 
-    EXPECT_LT(Clock::now() - start, 1200ms);
+    EXPECT_LT(Clock::now() - start, 100ms) << "the stop wakes the poll";
     const auto lines = linesStartingWith(log, kPrefix);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], kPrefix + "threadFuncZeromqProcess terminated!!");
@@ -295,12 +299,14 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
 
 #endif // _WIN32
 
-// The one slow test: about 31 seconds of idle polls of the real agent.
+// 33 poll timeouts of two real agents, the time moved by hand: the idle one renews, the busy one
+// (a message every half poll) keeps its base.
 TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)
 {
     TestPublisher publisher;
-    ServedAgent busy(publisher, kCamera);
-    ServedAgent idle(publisher, kOtherCamera);
+    ManualEnvironment environment;
+    ServedAgent busy(publisher, kCamera, environment);
+    ServedAgent idle(publisher, kOtherCamera, environment);
     for (ServedAgent* served: {&busy, &idle})
     {
         deliverSettings(*served->agent, {{"enableMetadata", "true"}});
@@ -316,18 +322,17 @@ TEST(DeviceAgentLoopback, AnIdleAgentRenewsItsTrackBaseWhileABusyOneKeepsItsOwn)
     publisher.publish(metaMessage(kOtherCamera));
     ASSERT_TRUE(idle.recorder->packets.waitForCount(1, 3s));
     const auto idleTrackBefore = lastTrack(idle);
-    const auto idleStart = Clock::now();
 
     std::size_t busyMessages = 0;
     nx::sdk::Uuid busyTrackBefore;
-    while (Clock::now() - idleStart < 33s)
+    for (int halfPoll = 0; halfPoll < 66; ++halfPoll)
     {
         publisher.publish(metaMessage(kCamera));
         ASSERT_TRUE(busy.recorder->packets.waitForCount(++busyMessages, 3s));
         if (busyTrackBefore.isNull())
             busyTrackBefore = lastTrack(busy);
         EXPECT_EQ(lastTrack(busy), busyTrackBefore) << "after " << busyMessages << " messages";
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(environment.step(2, kSubscriptionPollTimeout / 2));
     }
 
     publisher.publish(metaMessage(kOtherCamera));

@@ -69,12 +69,12 @@ TEST(DeviceAgent, IsBuiltWithItsFilterAndItsThread)
 
     // The construction values, until the server delivers settings.
     EXPECT_EQ(agent->frameTimestampUs(), 0);
-    EXPECT_TRUE(agent->enableMetadata());
-    EXPECT_TRUE(agent->skipNullFaceObject());
-    EXPECT_TRUE(agent->skipNullPlateObject());
-    EXPECT_FALSE(agent->showCounter());
-    EXPECT_FALSE(agent->enableDebugDump());
-    EXPECT_EQ(agent->timeCorrection(), 0);
+    EXPECT_TRUE(agent->settings().enableMetadata);
+    EXPECT_TRUE(agent->settings().skipNullFaceObject);
+    EXPECT_TRUE(agent->settings().skipNullPlateObject);
+    EXPECT_FALSE(agent->settings().showCounter);
+    EXPECT_FALSE(agent->settings().enableDebugDump);
+    EXPECT_EQ(agent->settings().timeCorrectionMs, 0);
 
     ASSERT_TRUE(log.waitForLine(kPrefix + "threadFuncZeromqProcess start!!", 2s));
     std::vector<std::string> lines = log.lines();
@@ -133,9 +133,9 @@ TEST(DeviceAgent, ReadsEachFlagAsOnOnlyForTheExactTextTrue)
 
     // Flags never sent read as empty text: off, whatever their construction value was.
     EXPECT_EQ(lastSettingsLines(log), settingsLines(0, 1, 0, 0, 0, 0));
-    EXPECT_FALSE(agent->enableMetadata());
-    EXPECT_TRUE(agent->enableDebugDump());
-    EXPECT_FALSE(agent->skipNullFaceObject());
+    EXPECT_FALSE(agent->settings().enableMetadata);
+    EXPECT_TRUE(agent->settings().enableDebugDump);
+    EXPECT_FALSE(agent->settings().skipNullFaceObject);
 
     deliverSettings(*agent, {
         {"enableMetadata", "true"}, {"skipNullFaceObject", "true"},
@@ -143,10 +143,10 @@ TEST(DeviceAgent, ReadsEachFlagAsOnOnlyForTheExactTextTrue)
 
     // Keys absent this time keep what the server sent before.
     EXPECT_EQ(lastSettingsLines(log), settingsLines(1, 1, 1, 0, 0, 0));
-    EXPECT_TRUE(agent->enableMetadata());
-    EXPECT_TRUE(agent->skipNullFaceObject());
-    EXPECT_FALSE(agent->skipNullPlateObject());
-    EXPECT_FALSE(agent->showCounter());
+    EXPECT_TRUE(agent->settings().enableMetadata);
+    EXPECT_TRUE(agent->settings().skipNullFaceObject);
+    EXPECT_FALSE(agent->settings().skipNullPlateObject);
+    EXPECT_FALSE(agent->settings().showCounter);
 }
 
 TEST(DeviceAgent, TakesOnlyWholeIntegerTimeCorrections)
@@ -174,7 +174,7 @@ TEST(DeviceAgent, TakesOnlyWholeIntegerTimeCorrections)
         deliverSettings(*agent, {{"timeCorrection", c.text}});
 
         const int expected = c.value.value_or(kPrevious);
-        EXPECT_EQ(agent->timeCorrection(), expected) << '"' << c.text << '"';
+        EXPECT_EQ(agent->settings().timeCorrectionMs, expected) << '"' << c.text << '"';
         EXPECT_EQ(lastSettingsLines(log).back(),
             kPrefix + "settingsReceived m_timeCorrection:" + std::to_string(expected))
             << '"' << c.text << '"';

@@ -7,6 +7,20 @@ namespace korvalith::test {
 
 using namespace nx::vms_server_plugins::analytics::sample;
 
+LoopCamera::LoopCamera(const std::string& cameraId, bool withVideo):
+    core(cameraId, countingTracks(), *this)
+{
+    if (withVideo)
+        core.videoFrameArrived(SettableCamera::kFrameTimeUs);
+}
+
+void LoopCamera::changeSettings(const std::function<void(DeviceSettings&)>& change)
+{
+    DeviceSettings settings = core.settings();
+    change(settings);
+    core.setSettings(settings);
+}
+
 void LoopCamera::pushMetadataPacket(nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket> packet)
 {
     packets.add(packet.get());
@@ -40,7 +54,7 @@ bool LoopCamera::waitForEvents(std::size_t count, std::chrono::milliseconds time
 
 CameraTracks LoopCamera::countingTracks()
 {
-    return CameraTracks(kCounterTrack,
+    return CameraTracks(SettableCamera::kCounterTrack,
         [this, first = true]() mutable
         {
             // The first draw is the tracks' own start, not a renewal.
@@ -50,7 +64,7 @@ CameraTracks LoopCamera::countingTracks()
                 ++m_renewals;
                 m_changed.notify_all();
             }
-            return std::string(kTrackBase);
+            return std::string(SettableCamera::kTrackBase);
         });
 }
 

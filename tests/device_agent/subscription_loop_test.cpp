@@ -16,10 +16,12 @@
 #include <device_agent/exception_line_limit.h>
 #include <device_agent/subscription_loop.h>
 #include <loop_kit/stoppable_thread.h>
+#include <protocol/log_labels.h>
 #include <protocol/zeromq_filter.h>
 
 #include "appliance_messages.h"
 #include "loop_camera.h"
+#include "manual_environment.h"
 #include "test_publisher.h"
 
 namespace korvalith::test {
@@ -30,26 +32,22 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Kind = PacketSummary::Kind;
 
-const std::string kCamera = "{5E1F0A00-0000-4000-8000-000000000001}";
+const std::string kCamera = LoopCamera::kCameraId;
 const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
 
-/** A subscription loop on a thread of its own, stopped and joined when the test is done with it. */
+/**
+ * A subscription loop on a thread of its own, in an environment whose time the test moves; stopped
+ * and joined when the test is done with it.
+ */
 class RunningLoop
 {
 public:
-    RunningLoop(LoopCamera& camera, std::shared_ptr<LoopbackLink> link,
-        std::chrono::milliseconds pollTimeout = kSubscriptionPollTimeout,
+    RunningLoop(LoopCamera& camera, std::shared_ptr<LoopbackLink> link, Environment& environment,
         const std::string& deviceId = kCamera)
         :
         m_link(std::move(link)),
-        m_thread(
-            [this, &camera, filter = makeZeromqFilter(deviceId),
-                options = SubscriptionOptions{pollTimeout}](const std::atomic<bool>& stopRequested)
-            {
-                SubscriptionLoop(filter, stopRequested, *m_link, camera, camera.countingTracks(), camera,
-                    camera, camera.diagnostics, options)
-                    .run();
-            })
+        m_loop(*m_link, makeZeromqFilter(deviceId), camera.core, environment),
+        m_thread([this](StopSignal& stop) { m_loop.run(stop); })
     {
     }
 
@@ -63,7 +61,21 @@ public:
 
 private:
     const std::shared_ptr<LoopbackLink> m_link;
+    SubscriptionLoop m_loop;
     StoppableThread m_thread;
+};
+
+/** A camera's loop behind a publisher in a manual environment, subscribed once it is built. */
+struct SubscribedLoop
+{
+    explicit SubscribedLoop(LoopCamera& camera): loop(camera, publisher.link(), environment)
+    {
+        EXPECT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    }
+
+    TestPublisher publisher;
+    ManualEnvironment environment;
+    RunningLoop loop;
 };
 
 std::string line(const std::string& text)
@@ -85,7 +97,7 @@ void publishMarkerAndWait(TestPublisher& publisher, LoopCamera& camera, const st
     static int markerNumber = 0;
     const std::string marker = makeZeromqFilter(deviceId)
         + ",\"marker\":" + std::to_string(++markerNumber) + "}";
-    camera.debugDump = true;
+    camera.changeSettings([](DeviceSettings& settings) { settings.enableDebugDump = true; });
     publisher.publish(marker);
     const std::string dumped = "\"marker\": " + std::to_string(markerNumber);
     const auto deadline = Clock::now() + 3s;
@@ -101,18 +113,33 @@ void publishMarkerAndWait(TestPublisher& publisher, LoopCamera& camera, const st
     FAIL() << "the marker message was not handled";
 }
 
-TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsWithinAPollTimeout)
+/**
+ * Publishes one message to the one loop of the environment and waits until the loop is back in its
+ * poll after it.
+ */
+void publishAndWaitForTheNextPoll(TestPublisher& publisher, ManualEnvironment& environment,
+    const std::string& message)
 {
-    TestPublisher publisher;
+    // In a poll that only the message can end: the next wait to begin is the one after it.
+    ASSERT_TRUE(environment.settle(1));
+    const auto waits = environment.waitsBegun();
+    publisher.publish(message);
+    ASSERT_TRUE(environment.waitForWaitsBegun(waits + 1));
+    ASSERT_TRUE(environment.settle(1));
+}
+
+TEST(SubscriptionLoop, LogsStartAndTerminatedAndEndsAtOnceFromItsPoll)
+{
     LoopCamera camera;
-    RunningLoop loop(camera, publisher.link());
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
-    std::this_thread::sleep_for(200ms); //< Into its poll.
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
+    ASSERT_TRUE(environment.settle(1)); //< Into its poll, which no time ends.
 
     const auto stopping = loop.stop();
 
-    EXPECT_LT(stopping, 1200ms);
+    EXPECT_LT(stopping, 200ms);
     EXPECT_EQ(camera.lines(), (std::vector<std::string>{line(" start!!"), line(" terminated!!")}));
+    EXPECT_EQ(camera.renewals(), 0) << "a poll that the stop ends is no idle one";
 }
 
 // A failure of the push ends the message with the loop's line, as any error outside the
@@ -132,11 +159,10 @@ public:
 
 TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
 {
-    TestPublisher publisher;
     FailingPushCamera camera;
-    camera.counter = true;
-    RunningLoop loop(camera, publisher.link(), 50ms);
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
+    camera.changeSettings([](DeviceSettings& settings) { settings.showCounter = true; });
 
     publisher.publish(eventMessage(kCamera));
     ASSERT_TRUE(camera.waitForLine(line(" exception: the server is gone"), 3s));
@@ -149,23 +175,21 @@ TEST(SubscriptionLoop, LogsAFailedPushAsTheLoopsLineAndGoesOn)
 
 TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
 {
-    TestPublisher publisher;
-    LoopCamera camera;
-    camera.frameTimeUs = 0;
-    camera.debugDump = true;
-    RunningLoop loop(camera, publisher.link(), 50ms);
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    LoopCamera camera(kCamera, /*withVideo*/ false);
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
+    camera.changeSettings([](DeviceSettings& settings) { settings.enableDebugDump = true; });
+    ASSERT_TRUE(environment.settle(1));
 
-    publisher.publish(eventMessage(kCamera));
-    publisher.publish(metaMessage(kCamera));
-    publisher.publish(truncatedMessage(kCamera));
-    std::this_thread::sleep_for(300ms);
+    publishAndWaitForTheNextPoll(publisher, environment, eventMessage(kCamera));
+    publishAndWaitForTheNextPoll(publisher, environment, metaMessage(kCamera));
+    publishAndWaitForTheNextPoll(publisher, environment, truncatedMessage(kCamera));
 
     EXPECT_TRUE(camera.packets.all().empty());
     EXPECT_EQ(camera.lines(), std::vector<std::string>{line(" start!!")});
 
     // The gate opens with the first frame; nothing of before is handled late.
-    camera.frameTimeUs = 1'000'000;
+    camera.core.videoFrameArrived(1'000'000);
     publisher.publish(metaMessage(kCamera));
     publishMarkerAndWait(publisher, camera, kCamera);
     EXPECT_EQ(kindsOf(camera.packets.all()), std::vector<Kind>{Kind::object});
@@ -175,16 +199,14 @@ TEST(SubscriptionLoop, DropsEveryMessageSilentlyUntilTheFirstVideoFrame)
 // as it was.
 TEST(SubscriptionLoop, MessagesBeforeTheFirstVideoFrameGiveOneWarning)
 {
-    TestPublisher publisher;
-    LoopCamera camera;
-    camera.frameTimeUs = 0;
-    RunningLoop loop(camera, publisher.link(), 50ms);
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    LoopCamera camera(kCamera, /*withVideo*/ false);
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
 
     for (int i = 0; i < 50; ++i)
         publisher.publish(eventMessage(kCamera));
     ASSERT_TRUE(camera.waitForEvents(1, 3s));
-    camera.frameTimeUs = 1'000'000;
+    camera.core.videoFrameArrived(1'000'000);
     publishMarkerAndWait(publisher, camera, kCamera);
 
     // The messages after the frame were handled: dropping is over, and no further event came.
@@ -199,10 +221,9 @@ TEST(SubscriptionLoop, MessagesBeforeTheFirstVideoFrameGiveOneWarning)
 // reason as the log has it, the rest only once the minute is over (see CameraDiagnostics' test).
 TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
 {
-    TestPublisher publisher;
     LoopCamera camera;
-    RunningLoop loop(camera, publisher.link());
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
 
     for (int i = 0; i < 20; ++i)
         publisher.publish(truncatedMessage(kCamera));
@@ -222,67 +243,91 @@ TEST(SubscriptionLoop, ABurstOfBrokenMessagesGivesOneLossEventWithTheLogsReason)
         "the form the plugin reads; `korvalith check` shows what it makes of a message.");
 }
 
-// A flood of broken messages, or of messages with a NUL in a text: the loop writes at most fifty
-// lines of the kind a second and the count of the others once their second is over, or as it
-// ends; none is lost from the count. A notice is no loss: it gives no exception line nor event.
-TEST(SubscriptionLoop, WritesFiftyExceptionLinesOrNoticesASecondAndCountsTheRest)
+// A flood of broken messages within one second: the loop writes fifty exception lines and the
+// count of the others once their second is over, or as it ends; none is lost from the count.
+TEST(SubscriptionLoop, WritesFiftyExceptionLinesASecondAndCountsTheRest)
 {
-    constexpr int kMessages = 120;
-    struct Flood
-    {
-        const char* what;
-        std::string message;
-        std::string label; //< after the loop's name
-        std::string leftOutLabel;
-        bool losses;
-    };
-    const Flood floods[] = {
-        {"broken messages", truncatedMessage(kCamera), " exception: ", std::string(kLeftOutExceptionLinesLabel), true},
-        {"NUL in a text", makeZeromqFilter(kCamera) + R"(,"caption":"a\u0000b"})",
-            " NUL in a text, passed on as U+FFFD: /caption", std::string(kLeftOutNoticeLinesLabel), false},
-    };
-    for (const Flood& flood: floods)
-    {
-        SCOPED_TRACE(flood.what);
-        TestPublisher publisher;
-        LoopCamera camera;
-        std::optional<RunningLoop> loop(std::in_place, camera, publisher.link(), 50ms);
-        ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    constexpr int kBroken = 120;
+    constexpr int kSecondFlood = 10;
+    TestPublisher publisher;
+    ManualEnvironment environment;
+    LoopCamera camera;
+    std::optional<RunningLoop> loop(std::in_place, camera, publisher.link(), environment);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
 
-        for (int i = 0; i < kMessages; ++i)
-            publisher.publish(flood.message);
-        publishMarkerAndWait(publisher, camera, kCamera);
-        loop.reset();
-
-        const std::string start = line(flood.label);
-        const std::string leftOutStart = line(flood.leftOutLabel);
-        int written = 0;
-        int leftOut = 0;
+    const auto countLines = [&camera]
+    {
+        const std::string exceptionStart = line(" exception: ");
+        const std::string leftOutStart = line(std::string(kLeftOutExceptionLinesLabel));
+        std::pair<int, std::vector<int>> found; //< exception lines, the counts of the others
         for (const auto& text: camera.lines())
         {
-            if (text.rfind(start, 0) == 0)
-                ++written;
+            if (text.rfind(exceptionStart, 0) == 0)
+                ++found.first;
             else if (text.rfind(leftOutStart, 0) == 0)
-                leftOut += std::stoi(text.substr(leftOutStart.size()));
-            else if (!flood.losses)
-            {
-                EXPECT_EQ(text.find(" exception"), std::string::npos) << text;
-            }
+                found.second.push_back(std::stoi(text.substr(leftOutStart.size())));
         }
-        EXPECT_GE(written, static_cast<int>(kExceptionLinesPerSecond));
-        EXPECT_LT(written, kMessages) << "the flood took over a second: no line was left out";
-        EXPECT_EQ(written + leftOut, kMessages);
-        EXPECT_EQ(camera.events().empty(), !flood.losses);
-        EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
+        return found;
+    };
+
+    for (int i = 0; i < kBroken; ++i)
+        publisher.publish(truncatedMessage(kCamera));
+    publishMarkerAndWait(publisher, camera, kCamera);
+    EXPECT_EQ(countLines(), std::make_pair(static_cast<int>(kExceptionLinesPerSecond), std::vector<int>{}));
+
+    // The second is over: its count comes at the next pass, before the next second's lines.
+    ASSERT_TRUE(environment.step(1, 1s));
+    for (int i = 0; i < kSecondFlood; ++i)
+        publisher.publish(truncatedMessage(kCamera));
+    publishMarkerAndWait(publisher, camera, kCamera);
+    const int firstLeftOut = kBroken - static_cast<int>(kExceptionLinesPerSecond);
+    EXPECT_EQ(countLines(),
+        std::make_pair(static_cast<int>(kExceptionLinesPerSecond) + kSecondFlood, std::vector<int>{firstLeftOut}));
+
+    loop.reset();
+    EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
+}
+
+// A flood of messages with a NUL in a text: at most fifty notices a second, the others counted
+// apart from the exception lines; a notice is no loss, so no exception line and no event.
+TEST(SubscriptionLoop, WritesFiftyNoticesASecondAndCountsTheRestWithoutALoss)
+{
+    constexpr int kMessages = 120;
+    TestPublisher publisher;
+    ManualEnvironment environment;
+    LoopCamera camera;
+    std::optional<RunningLoop> loop(std::in_place, camera, publisher.link(), environment);
+    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+
+    for (int i = 0; i < kMessages; ++i)
+        publisher.publish(makeZeromqFilter(kCamera) + R"(,"caption":"a\u0000b"})");
+    publishMarkerAndWait(publisher, camera, kCamera);
+    loop.reset();
+
+    const std::string noticeStart = line(" NUL in a text, passed on as U+FFFD: /caption");
+    const std::string leftOutStart = line(std::string(kLeftOutNoticeLinesLabel));
+    int written = 0;
+    int leftOut = 0;
+    for (const auto& text: camera.lines())
+    {
+        if (text.rfind(noticeStart, 0) == 0)
+            ++written;
+        else if (text.rfind(leftOutStart, 0) == 0)
+            leftOut += std::stoi(text.substr(leftOutStart.size()));
+        else
+            EXPECT_EQ(text.find(" exception"), std::string::npos) << text;
     }
+    EXPECT_EQ(written, static_cast<int>(kExceptionLinesPerSecond));
+    EXPECT_EQ(leftOut, kMessages - static_cast<int>(kExceptionLinesPerSecond));
+    EXPECT_TRUE(camera.events().empty());
+    EXPECT_EQ(camera.lines().back(), line(" terminated!!"));
 }
 
 TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
 {
-    TestPublisher publisher;
     LoopCamera camera;
-    RunningLoop loop(camera, publisher.link());
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
 
     publisher.publish(truncatedMessage(kCamera));
     publisher.publish(metaMessage(kCamera));
@@ -301,12 +346,30 @@ TEST(SubscriptionLoop, HandlesTheMessagesInOrderAndGoesOnAfterABadOne)
     EXPECT_EQ(lines[1].rfind(line(" exception: "), 0), 0u) << lines[1];
 }
 
+// A message reads the settings once: a delivery while it is handled takes effect with the next.
+TEST(SubscriptionLoop, ASettingsDeliveryTakesEffectWithTheNextMessage)
+{
+    LoopCamera camera;
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
+
+    publisher.publish(eventMessage(kCamera));
+    ASSERT_TRUE(camera.packets.waitForCount(2, 3s));
+    camera.changeSettings([](DeviceSettings& settings) { settings.showCounter = true; });
+    publisher.publish(eventMessage(kCamera));
+    ASSERT_TRUE(camera.packets.waitForCount(5, 3s));
+
+    EXPECT_EQ(kindsOf(camera.packets.all()), (std::vector<Kind>{
+        Kind::event, Kind::object,
+        Kind::object, Kind::event, Kind::object}))
+        << "the counter object packet before the second event alone";
+}
+
 TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
 {
-    TestPublisher publisher;
     LoopCamera camera;
-    RunningLoop loop(camera, publisher.link());
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
 
     publisher.publish(metaMessage(kOtherCamera));
     publisher.publish(" " + metaMessage(kCamera));
@@ -320,77 +383,82 @@ TEST(SubscriptionLoop, ReceivesOnlyTheMessagesOfItsOwnCamera)
 // Two cameras idle at once: each renews after 31 of its own polls, not after 31 polls of both.
 TEST(SubscriptionLoop, RenewsTheTrackBaseAfter31IdlePollsOfItsOwn)
 {
-    constexpr auto kPoll = 40ms;
     TestPublisher publisher;
-    LoopCamera first;
-    LoopCamera second;
-    const auto start = Clock::now();
-    RunningLoop firstLoop(first, publisher.link(), kPoll, kCamera);
-    RunningLoop secondLoop(second, publisher.link(), kPoll, kOtherCamera);
+    ManualEnvironment environment;
+    LoopCamera first(kCamera);
+    LoopCamera second(kOtherCamera);
+    RunningLoop firstLoop(first, publisher.link(), environment, kCamera);
+    RunningLoop secondLoop(second, publisher.link(), environment, kOtherCamera);
 
-    ASSERT_TRUE(first.waitForRenewals(1, 31 * kPoll + 3s));
+    ASSERT_TRUE(environment.step(2, kSubscriptionPollTimeout, 30));
+    ASSERT_TRUE(environment.settle(2));
+    EXPECT_EQ(first.renewals(), 0);
+    EXPECT_EQ(second.renewals(), 0);
+    ASSERT_TRUE(environment.step(2, kSubscriptionPollTimeout));
+    ASSERT_TRUE(first.waitForRenewals(1, 3s));
     ASSERT_TRUE(second.waitForRenewals(1, 3s));
-    EXPECT_GE(Clock::now() - start, 31 * kPoll);
-    EXPECT_EQ(first.renewals(), 1);
-    EXPECT_EQ(second.renewals(), 1);
 
-    const auto firstRenewal = Clock::now();
-    ASSERT_TRUE(first.waitForRenewals(2, 31 * kPoll + 3s));
-    EXPECT_GE(Clock::now() - firstRenewal, 29 * kPoll);
+    ASSERT_TRUE(environment.step(2, kSubscriptionPollTimeout, 30));
+    ASSERT_TRUE(environment.settle(2));
+    EXPECT_EQ(first.renewals(), 1);
+    ASSERT_TRUE(environment.step(2, kSubscriptionPollTimeout));
+    EXPECT_TRUE(first.waitForRenewals(2, 3s));
+    EXPECT_TRUE(second.waitForRenewals(2, 3s));
 }
 
 // The mended fault: one library-wide count let a busy camera keep every other from renewing.
 TEST(SubscriptionLoop, ABusyCameraNeitherRenewsNorKeepsAnIdleOneFromRenewing)
 {
-    constexpr auto kPoll = 20ms;
     TestPublisher publisher;
-    LoopCamera busy;
-    LoopCamera idle;
-    RunningLoop busyLoop(busy, publisher.link(), kPoll, kCamera);
-    RunningLoop idleLoop(idle, publisher.link(), kPoll, kOtherCamera);
+    ManualEnvironment environment;
+    LoopCamera busy(kCamera);
+    LoopCamera idle(kOtherCamera);
+    RunningLoop busyLoop(busy, publisher.link(), environment, kCamera);
+    RunningLoop idleLoop(idle, publisher.link(), environment, kOtherCamera);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kOtherCamera)));
-    const int idleRenewalsBefore = idle.renewals();
-    const int busyRenewalsBefore = busy.renewals();
 
-    // 31 polls of 20 ms take 620 ms: a message every 100 ms keeps the busy one's count low.
-    for (const auto end = Clock::now() + 2500ms; Clock::now() < end;)
+    // A message every ten polls keeps the busy one's count low; the idle one renews at 31 and 62.
+    for (int poll = 1; poll <= 70; ++poll)
     {
-        publisher.publish(neutralMessage(kCamera));
-        std::this_thread::sleep_for(100ms);
+        if (poll % 10 == 0)
+        {
+            publisher.publish(metaMessage(kCamera));
+            ASSERT_TRUE(busy.packets.waitForCount(static_cast<std::size_t>(poll / 10), 3s));
+        }
+        ASSERT_TRUE(environment.step(2, kSubscriptionPollTimeout));
     }
+    ASSERT_TRUE(environment.settle(2));
 
-    EXPECT_EQ(busy.renewals(), busyRenewalsBefore);
-    EXPECT_GE(idle.renewals() - idleRenewalsBefore, 2);
+    EXPECT_EQ(busy.renewals(), 0);
+    EXPECT_EQ(idle.renewals(), 2);
 }
 
 TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
 {
-    constexpr auto kPoll = 20ms;
-    TestPublisher publisher;
-    LoopCamera camera;
-    camera.frameTimeUs = 0;
-    RunningLoop loop(camera, publisher.link(), kPoll);
-    ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera)));
-    const int renewalsBefore = camera.renewals();
+    LoopCamera camera(kCamera, /*withVideo*/ false);
+    SubscribedLoop subscribed(camera);
+    auto& [publisher, environment, loop] = subscribed;
 
-    // About 10 idle polls between two messages: only a count that goes on reaches 31.
-    for (const auto end = Clock::now() + 2500ms; Clock::now() < end;)
+    // A dropped message every ten polls: only a count that goes on reaches 31.
+    for (int poll = 1; poll <= 31; ++poll)
     {
-        publisher.publish(neutralMessage(kCamera));
-        std::this_thread::sleep_for(200ms);
+        if (poll % 10 == 0)
+            publishAndWaitForTheNextPoll(publisher, environment, neutralMessage(kCamera));
+        ASSERT_TRUE(environment.step(1, kSubscriptionPollTimeout));
     }
 
-    EXPECT_GE(camera.renewals() - renewalsBefore, 1);
+    EXPECT_TRUE(camera.waitForRenewals(1, 3s));
 }
 
 // The relay binds a moment after the agents of a starting engine connect: they must not miss it.
 TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 {
     const auto link = std::make_shared<LoopbackLink>();
+    ManualEnvironment environment;
     LoopCamera camera;
-    RunningLoop loop(camera, link);
-    std::this_thread::sleep_for(200ms); //< Connected, with no endpoint to reach yet.
+    RunningLoop loop(camera, link, environment);
+    ASSERT_TRUE(environment.settle(1)); //< Connected, with no endpoint to reach yet.
 
     TestPublisher publisher(link);
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
@@ -418,25 +486,25 @@ TEST(SubscriptionLoop, ARunOfFailedAttemptsIsOneLineAndOneWhenItIsOver)
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     TestPublisher publisher;
+    ManualEnvironment environment;
     LoopCamera camera;
     std::optional<DescriptorExhaustion> exhaustion;
     exhaustion.emplace(); //< The engine's context and endpoint are there before.
-    RunningLoop loop(camera, publisher.link());
+    RunningLoop loop(camera, publisher.link(), environment);
 
     const auto failing = waitForLines(camera, 2);
     ASSERT_EQ(failing.size(), 2u);
     EXPECT_EQ(failing[1], line(" socket error: Too many open files (24)"));
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(environment.step(1, kSubscriptionRetryPause, 3));
+    ASSERT_TRUE(environment.settle(1));
     EXPECT_EQ(camera.lines().size(), 2u) << "a line for each retry";
     exhaustion.reset();
+    ASSERT_TRUE(environment.step(1, kSubscriptionRetryPause));
 
     const auto over = waitForLines(camera, 3);
     ASSERT_EQ(over.size(), 3u);
-    const std::string overStart = line(" socket error over after ");
-    ASSERT_EQ(over[2].rfind(overStart, 0), 0u) << over[2];
-    const int attempts = std::stoi(over[2].substr(overStart.size()));
-    EXPECT_GE(attempts, 3);
-    EXPECT_LE(attempts, 5);
+    EXPECT_EQ(over[2], line(" socket error over after 5 attempts"))
+        << "the first attempt and one after each of four pauses";
     ASSERT_TRUE(publisher.waitForSubscription(makeZeromqFilter(kCamera), 3s));
     publisher.publish(metaMessage(kCamera));
     EXPECT_TRUE(camera.packets.waitForCount(1, 3s));
@@ -456,11 +524,12 @@ TEST(SubscriptionLoop, StopsAtOnceWhileItWaitsToTryAgain)
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     TestPublisher publisher;
+    ManualEnvironment environment;
     LoopCamera camera;
     DescriptorExhaustion exhaustion;
-    RunningLoop loop(camera, publisher.link());
+    RunningLoop loop(camera, publisher.link(), environment);
     ASSERT_EQ(waitForLines(camera, 2).size(), 2u);
-    std::this_thread::sleep_for(100ms); //< Into the pause.
+    ASSERT_TRUE(environment.settle(1)); //< Into the pause, which no time ends.
 
     EXPECT_LT(loop.stop(), 300ms);
     EXPECT_EQ(camera.lines().back(), line(" terminated!!"));

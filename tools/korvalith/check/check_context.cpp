@@ -54,7 +54,7 @@ DeviceSettings deviceSettingsOf(const Settings& settings)
             const std::string* value = lastValueOf(settings, key);
             return value ? *value : std::string();
         },
-        initial.timeCorrectionMs);
+        initial);
 }
 
 CheckContext::CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs):
