@@ -13,6 +13,7 @@
 #include <protocol/endpoints.h>
 
 #include "engine_diagnostics.h"
+#include "outside_publisher.h"
 #include "relay_log.h"
 
 namespace zmq { class socket_t; }
@@ -36,8 +37,9 @@ struct RelayOptions
 
 /**
  * The body of an engine's relay thread: receives every appliance message on the ingest port and
- * republishes it, unchanged, to the device agents on the link's in-process endpoint and, from the
- * same socket, on the loopback endpoint for subscribers outside the plugin (`korvalith tap`).
+ * republishes it, unchanged, to the device agents on the link's in-process endpoint and, from a
+ * publisher in a context of its own (OutsidePublisher), on the loopback endpoint for subscribers
+ * outside the plugin (`korvalith tap`).
  *
  * It shares two atomics with the engine: the ingest port, which the server's settings may change at
  * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn.
@@ -49,8 +51,9 @@ struct RelayOptions
  *
  * What the server's users should know of it tells the engine's diagnostics: the ports that cannot
  * be bound, and the messages that reach none of the engine's cameras because they nearly name
- * one (CameraIdCheck, against the cameras registered in the link) or cannot name any. Messages
- * for other servers' cameras it counts in its log, once a minute.
+ * one (CameraIdCheck, against the cameras registered in the link) or cannot name any, and the
+ * messages it drops for a camera whose queue is full. Messages for other servers' cameras, the
+ * drops and the outside subscribers it refuses it counts in its log, once a minute.
  */
 class IngestRelay
 {
@@ -88,16 +91,17 @@ private:
     zmq::socket_t ingestSubscriber();
 
     /** Forwards at most one message; waits for one at most one poll timeout. */
-    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher);
+    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, OutsidePublisher& outside);
 
     void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
 
     /** Judges a forwarded message by its start, for the diagnostics: no parse. */
     void checkCamera(std::string_view message);
 
-    /** The diagnostic events whose minute is over, and the line of messages for other cameras. */
-    void reportDue(std::chrono::steady_clock::time_point now);
+    /** The diagnostic events whose minute is over, and the lines of the minute's counts. */
+    void reportDue(std::chrono::steady_clock::time_point now, OutsidePublisher& outside);
     void logOtherCameras();
+    void logQueueDrops();
 
 private:
     std::atomic<std::int32_t>& m_servicePort;
