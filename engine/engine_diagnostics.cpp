@@ -67,6 +67,12 @@ void EngineDiagnostics::sendDue(Clock::time_point now)
         sendQueueFull(drops);
 }
 
+void EngineDiagnostics::sendQueueDropsLeft(Clock::time_point now)
+{
+    for (const auto& drops: m_queueDrops.takeDue(now + Limit::kInterval))
+        sendQueueFull(drops);
+}
+
 void EngineDiagnostics::sendQueueFull(const QueueDrops::Drops& drops)
 {
     // The count first, in plain digits: what a reader of the server's events adds up.

@@ -59,6 +59,9 @@ public:
 
     void sendDue(Clock::time_point now);
 
+    /** When the relay stops: each camera's drops not yet told, whatever its minute, so none is lost. */
+    void sendQueueDropsLeft(Clock::time_point now);
+
 private:
     enum class Kind { ingestUnbound, ingestBound, loopbackUnbound, nearMiss, noCamera, count };
 

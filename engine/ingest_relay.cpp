@@ -82,6 +82,7 @@ void IngestRelay::run() noexcept
     {
         logOtherCameras(); //< What the last minute counted.
         logQueueDrops();
+        m_diagnostics.sendQueueDropsLeft(std::chrono::steady_clock::now());
         m_log.line(" terminated!!");
     }
     catch (...)
