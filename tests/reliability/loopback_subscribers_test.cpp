@@ -1,13 +1,19 @@
 // Subscribers of the loopback endpoint from outside the plugin hold only what they are given: a
 // ninth at a time is refused at its handshake, a connection's subscriptions past 64 are not
-// applied, and subscribers that never read hold a few messages each, not the relay's memory.
+// applied, subscribers that never read hold a few messages each, not the relay's memory, and a
+// flood of them leaves the descriptors to the appliances and the cameras.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 #include <zmq.hpp>
@@ -16,6 +22,7 @@
 #include <tests/support/process_probes/process_usage.h>
 
 #include "appliance_messages.h"
+#include "counting_handler.h"
 #include "plugin_session.h"
 #include "scratch_work_dir.h"
 #include "test_appliance.h"
@@ -178,6 +185,50 @@ TEST_F(LoopbackSubscribers, threeSubscribersThatNeverReadHoldAFewMessagesEachNot
     EXPECT_LE(most - before, 3 * 16 * kMebibyte + 40 * kMebibyte)
         << (most - before) / kMebibyte << " MiB more at the most";
 }
+
+#if !defined(_WIN32)
+TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAddedMeanwhileServed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
+    constexpr int kConnections = 400;
+    // Room for the subscribers' own descriptors (a mailbox each, and a connection while it has
+    // one) and a few hundred more: not for the engine's side of 400 connections too.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(descriptorCount() + 2 * kConnections + 150);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    std::vector<zmq::socket_t> flood;
+    for (int i = 0; i < kConnections; ++i)
+        flood.push_back(subscriber({""}, /*receiveHighWaterMark*/ 1));
+    // Until the connections have come about: the descriptors held stay the same for a second.
+    for (int held = descriptorCount(), last = -1; held != last;)
+    {
+        std::this_thread::sleep_for(1s);
+        last = std::exchange(held, descriptorCount());
+    }
+    const auto handler = nx::sdk::makePtr<CountingHandler>();
+    const auto agent = m_session.addAgent(kCameraA, handler.get());
+    pushVideoFrame(*agent, wallClockUs());
+    TestAppliance appliance(kIngestPort);
+    const bool subscribed = appliance.waitForSubscriber(20s);
+    for (const auto end = std::chrono::steady_clock::now() + 20s;
+        subscribed && handler->objects() == 0 && std::chrono::steady_clock::now() < end;)
+    {
+        (void) appliance.send(metaMessage(kCameraA, 1));
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto delivered = handler->objects();
+    flood.clear();
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(subscribed) << "the new appliance got no subscription";
+    EXPECT_GT(delivered, 0) << "the camera added meanwhile got nothing";
+}
+#endif
 
 } // namespace
 } // namespace korvalith::test
