@@ -196,9 +196,10 @@ void IngestRelay::serve()
     if (!untilDone(subscribeToAll))
         return;
 
+    bool busy = false; //< the turn before forwarded a message
     while (!m_stopRequested)
     {
-        forwardOne(*ingest, *publisher, *outside);
+        busy = forwardOne(*ingest, *publisher, *outside, busy);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
         loopbackBindings.retryDue();
@@ -209,24 +210,34 @@ void IngestRelay::serve()
     // engine's, and goes once the agents have gone too.
 }
 
-void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, OutsidePublisher& outside)
+bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, OutsidePublisher& outside, bool busy)
 {
     try
     {
         // The publisher is waited on too, for nothing to read: so it takes in the agents' commands
         // while no message comes, and a released agent's in-process pipe ends, and its socket with
         // its descriptor goes, at once rather than with the next message. The outside publisher's
-        // handshakes, connections and subscriptions are taken in as they come.
+        // handshakes, connections and subscriptions are taken in as they come while no message
+        // does, and every few milliseconds while messages come.
+        const auto now = std::chrono::steady_clock::now();
+        const bool outsideDue = outside.due(busy, now);
         const auto outsideItems = outside.pollItems();
         zmq::pollitem_t items[2 + outsideItems.size()] = {
             {ingest.handle(), 0, ZMQ_POLLIN, 0},
             {publisher.handle(), 0, 0, 0},
         };
         std::copy(outsideItems.begin(), outsideItems.end(), items + 2);
-        zeromqStep(" poll error", [&] { zmq::poll(items, std::size(items), kPollTimeout); });
-        zeromqStep(" outside subscriber error", [&] { outside.serve(items + 2, std::chrono::steady_clock::now()); });
+        if (outsideDue)
+        {
+            zeromqStep(" poll error", [&] { zmq::poll(items, std::size(items), kPollTimeout); });
+            zeromqStep(" outside subscriber error", [&] { outside.serve(items + 2, std::chrono::steady_clock::now()); });
+        }
+        else
+        {
+            zeromqStep(" poll error", [&] { zmq::poll(items, 2, outside.untilDue(now)); });
+        }
         if ((items[0].revents & ZMQ_POLLIN) == 0)
-            return;
+            return false;
 
         zmq::message_t message;
         zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
@@ -246,12 +257,14 @@ void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, Ou
             m_diagnostics.queueFull(cameraIdOf(message.to_string_view()), std::chrono::steady_clock::now());
 
         zeromqStep(" send error", [&] { outside.publish(outsideCopy); });
+        return true;
     }
     catch (const ZeromqFailure& failure)
     {
         // The turn ends; the next one, a moment later, polls again.
         m_log.failure(failure);
         (void) pauseBeforeRetry(m_stopRequested);
+        return false;
     }
 }
 

@@ -90,8 +90,11 @@ private:
     zmq::socket_t publisher();
     zmq::socket_t ingestSubscriber();
 
-    /** Forwards at most one message; waits for one at most one poll timeout. */
-    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, OutsidePublisher& outside);
+    /**
+     * Forwards at most one message; waits for one at most one poll timeout, unless the turn before
+     * forwarded one (busy) and the outside publisher is not due. Whether it forwarded one.
+     */
+    bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, OutsidePublisher& outside, bool busy);
 
     void followPortChange(std::int32_t& boundPort, SocketBindings& ingestBindings);
 

@@ -102,13 +102,7 @@ TEST(QueueDrops, aBurstToOneCameraIsDeliveredOrCountedAsDroppedEveryMessage)
                 std::this_thread::sleep_for(100us);
         }
         // Until the agent has handled what it was given; the engine then stops and tells the rest.
-        for (auto last = handler->objects();;)
-        {
-            std::this_thread::sleep_for(500ms);
-            if (handler->objects() == last)
-                break;
-            last = handler->objects();
-        }
+        waitUntilSettled([&] { return handler->objects(); });
     }
 
     const auto descriptions = events->descriptions();
