@@ -93,6 +93,10 @@ void OutsidePublisher::publish(zmq::message_t& message)
 {
     if (m_admission.subscribers() == 0)
         return;
+    // The socket takes in first what its I/O thread has told since the last send (a send alone
+    // does so at most once a millisecond): how far each subscriber's queue has been sent on, so
+    // that a burst reaches a subscriber that reads as long as its queue has room.
+    (void) m_publisher.get(zmq::sockopt::events);
     // A subscriber whose queue is full misses this one; the others and the cameras do not wait.
     (void) m_publisher.send(message, zmq::send_flags::dontwait);
 }
