@@ -23,6 +23,8 @@ std::string portOf(const std::string& endpoint)
     return endpoint.substr(endpoint.rfind(':') + 1);
 }
 
+constexpr DiagnosticKindText kQueueFullText{Level::warning, "Messages dropped: queue full"};
+
 } // namespace
 
 void EngineDiagnostics::ingestUnbound(const std::string& endpoint, std::string reason, Clock::time_point now)
@@ -58,10 +60,35 @@ void EngineDiagnostics::noCamera(std::string_view message, Clock::time_point now
         now);
 }
 
+void EngineDiagnostics::queueFull(std::string_view cameraId, Clock::time_point now)
+{
+    if (const auto drops = m_queueDrops.dropped(cameraId, now))
+        sendQueueFull(*drops);
+}
+
 void EngineDiagnostics::sendDue(Clock::time_point now)
 {
     for (const auto& event: m_limit.takeDue(now))
         send(event);
+    for (const auto& drops: m_queueDrops.takeDue(now))
+        sendQueueFull(drops);
+}
+
+void EngineDiagnostics::sendQueueDropsLeft(Clock::time_point now)
+{
+    for (const auto& drops: m_queueDrops.takeDue(now + Limit::kInterval))
+        sendQueueFull(drops);
+}
+
+void EngineDiagnostics::sendQueueFull(const QueueDrops::Drops& drops)
+{
+    // The count first, in plain digits: what a reader of the server's events adds up.
+    m_sink.pushDiagnosticEvent(kQueueFullText.level, kQueueFullText.caption,
+        counted(drops.count, "message", "messages") + " for camera {" + drops.cameraId + "} "
+            + (drops.count == 1 ? "was" : "were") + " dropped" + (drops.count == 1 ? "" : " since the last notice")
+            + ": the camera's queue was full, its agent taking the messages more slowly than the appliances "
+            "send them. The other cameras are not held up. Send the camera fewer or smaller messages, or give "
+            "the server more processor time.");
 }
 
 void EngineDiagnostics::occurred(Kind kind, Detail detail, Clock::time_point now)

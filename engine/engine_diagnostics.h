@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <device_agent/diagnostic_sink.h>
 #include <loop_kit/diagnostic_limit.h>
 #include <protocol/camera_id_check.h>
+
+#include "queue_drops.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -16,8 +19,9 @@ namespace nx::vms_server_plugins::analytics::sample {
  * The diagnostic events of an engine, which its relay reports as it meets their faults: the
  * ingest port that cannot be bound and is bound again, the loopback endpoint that cannot be
  * bound, messages that nearly name one of the engine's cameras, and messages that no camera can
- * take. Each kind goes out at most once a minute (DiagnosticLimit), standing for what it counts
- * since its last event; the relay calls sendDue() at each turn.
+ * take, and the messages dropped for a camera whose queue is full (QueueDrops, per camera). Each
+ * kind goes out at most once a minute (DiagnosticLimit), standing for what it counts since its
+ * last event; the relay calls sendDue() at each turn.
  *
  * Messages for cameras that the engine does not have are no fault where appliances feed several
  * servers: they are only counted, for the relay's log.
@@ -44,10 +48,19 @@ public:
     void noCamera(std::string_view message, Clock::time_point now);
     void otherCamera() { ++m_otherCameraMessages; }
 
+    /** A message for this camera (its id as the message has it) dropped: the camera's queue is full. */
+    void queueFull(std::string_view cameraId, Clock::time_point now);
+
+    /** Each camera's messages dropped at a full queue since the last call, for the relay's log. */
+    std::vector<QueueDrops::Drops> takeQueueDrops() { return m_queueDrops.takeSinceLastLine(); }
+
     /** The messages for other cameras since the last call. */
     std::size_t takeOtherCameraMessages() { return std::exchange(m_otherCameraMessages, 0); }
 
     void sendDue(Clock::time_point now);
+
+    /** When the relay stops: each camera's drops not yet told, whatever its minute, so none is lost. */
+    void sendQueueDropsLeft(Clock::time_point now);
 
 private:
     enum class Kind { ingestUnbound, ingestBound, loopbackUnbound, nearMiss, noCamera, count };
@@ -65,10 +78,12 @@ private:
     void occurred(Kind kind, Detail detail, Clock::time_point now);
     void send(const Limit::Event& event);
     static std::string description(const Limit::Event& event);
+    void sendQueueFull(const QueueDrops::Drops& drops);
 
 private:
     DiagnosticSink& m_sink;
     Limit m_limit;
+    QueueDrops m_queueDrops;
     std::size_t m_otherCameraMessages = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <loop_kit/zeromq_failure.h>
 #include <protocol/log_labels.h>
 #include <protocol/relay_bounds.h>
+#include <protocol/zeromq_filter.h>
 
 #include "relay_endpoints.h"
 #include "socket_bindings.h"
@@ -29,6 +30,18 @@ constexpr const char* kOutsideOnlyLabel =
 
 constexpr const char* kAccessChangedLabel =
     " ingest access changed: the ingest port is bound again, its appliances reconnect";
+
+constexpr const char* kQueueDropsLabel = " messages dropped, camera queue full: ";
+constexpr const char* kOutsideRefusedLabel = " outside subscribers refused: ";
+
+/** The camera id of a message that a camera takes: what follows the fixed start, up to its quote. */
+std::string_view cameraIdOf(std::string_view message)
+{
+    if (message.substr(0, kZeromqFilterStart.size()) != kZeromqFilterStart)
+        return {};
+    const std::string_view id = message.substr(kZeromqFilterStart.size());
+    return id.substr(0, id.find('"'));
+}
 
 } // namespace
 
@@ -73,6 +86,8 @@ void IngestRelay::run() noexcept
     try
     {
         logOtherCameras(); //< What the last minute counted.
+        logQueueDrops();
+        m_diagnostics.sendQueueDropsLeft(std::chrono::steady_clock::now());
         m_log.line(" terminated!!");
     }
     catch (...)
@@ -121,6 +136,8 @@ zmq::socket_t IngestRelay::publisher()
         {
             socket.set(zmq::sockopt::linger, kLinger);
             socket.set(zmq::sockopt::sndhwm, kPublisherSendHighWaterMark);
+            // A camera whose queue is full refuses the send (EAGAIN), so that its drop is counted.
+            socket.set(zmq::sockopt::xpub_nodrop, 1);
         });
     return socket;
 }
@@ -153,8 +170,11 @@ void IngestRelay::serve()
     };
     if (!untilDone(bindInProcess))
         return;
+    auto outside = untilDone([] { return zeromqStep(" socket error", [] { return OutsidePublisher(); }); });
+    if (!outside)
+        return;
     const auto now = [] { return std::chrono::steady_clock::now(); };
-    SocketBindings loopbackBindings(*publisher, SocketBindings::BindLines::afterFailure, m_log,
+    SocketBindings loopbackBindings(outside->socket(), SocketBindings::BindLines::afterFailure, m_log,
         {[&](const std::string& endpoint, const ZeromqFailure& failure)
             { m_diagnostics.loopbackUnbound(endpoint, failure.reason(), now()); },
             {}});
@@ -192,14 +212,15 @@ void IngestRelay::serve()
     if (!untilDone(subscribeToAll))
         return;
 
+    bool busy = false; //< the turn before forwarded a message
     while (!m_stopRequested)
     {
-        forwardOne(*ingest, *publisher, *guard);
+        busy = forwardOne(*ingest, *publisher, *guard, *outside, busy);
         followAccessChange(*ingest, *guard, ingestBindings);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
         loopbackBindings.retryDue();
-        reportDue(now());
+        reportDue(now(), *outside);
         guard->reportDue(now());
     }
 
@@ -207,38 +228,63 @@ void IngestRelay::serve()
     // engine's, and goes once the agents have gone too.
 }
 
-void IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard)
+bool IngestRelay::forwardOne(
+    zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard, OutsidePublisher& outside, bool busy)
 {
     try
     {
         // The publisher is waited on too, for nothing to read: so it takes in the agents' commands
         // while no message comes, and a released agent's in-process pipe ends, and its socket with
-        // its descriptor goes, at once rather than with the next message.
-        zmq::pollitem_t items[2 + IngestGuard::kPollItems] = {
+        // its descriptor goes, at once rather than with the next message. The ingest guard's
+        // handshakes and connections are taken in at every turn; the outside publisher's as they
+        // come while no message does, and every few milliseconds while messages come.
+        const auto now = std::chrono::steady_clock::now();
+        const bool outsideDue = outside.due(busy, now);
+        const auto outsideItems = outside.pollItems();
+        constexpr std::size_t kOwnItems = 2 + IngestGuard::kPollItems;
+        zmq::pollitem_t items[kOwnItems + outsideItems.size()] = {
             {ingest.handle(), 0, ZMQ_POLLIN, 0},
             {publisher.handle(), 0, 0, 0},
         };
         guard.pollItems(items + 2);
-        zeromqStep(" poll error", [&] { zmq::poll(items, std::size(items), kPollTimeout); });
+        std::copy(outsideItems.begin(), outsideItems.end(), items + kOwnItems);
+        if (outsideDue)
+            zeromqStep(" poll error", [&] { zmq::poll(items, std::size(items), kPollTimeout); });
+        else
+            zeromqStep(" poll error", [&] { zmq::poll(items, kOwnItems, outside.untilDue(now)); });
         guard.serve(items + 2, std::chrono::steady_clock::now());
+        if (outsideDue)
+            zeromqStep(" outside subscriber error",
+                [&] { outside.serve(items + kOwnItems, std::chrono::steady_clock::now()); });
         if ((items[0].revents & ZMQ_POLLIN) == 0)
-            return;
+            return false;
 
         zmq::message_t message;
         zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
 
-        // Before the send, which empties the message.
+        // Before the send, which empties the message: the check, and the outside subscribers' copy,
+        // which shares its bytes.
         checkCamera(message.to_string_view());
+        zmq::message_t outsideCopy;
+        zeromqStep(" send error", [&] { outsideCopy.copy(message); });
 
-        // An empty result means a queue is full (EAGAIN): the message is dropped for that
-        // subscriber, which is what keeps one slow camera from stalling all the others.
-        zeromqStep(" send error", [&] { (void) publisher.send(message, zmq::send_flags::dontwait); });
+        // An empty result means the queue of the camera that the message is for is full (EAGAIN),
+        // and the message is left as it was: it is dropped for that camera alone and counted, which
+        // keeps one slow camera from stalling the others.
+        const bool sent = zeromqStep(" send error",
+            [&] { return publisher.send(message, zmq::send_flags::dontwait).has_value(); });
+        if (!sent)
+            m_diagnostics.queueFull(cameraIdOf(message.to_string_view()), std::chrono::steady_clock::now());
+
+        zeromqStep(" send error", [&] { outside.publish(outsideCopy); });
+        return true;
     }
     catch (const ZeromqFailure& failure)
     {
         // The turn ends; the next one, a moment later, polls again.
         m_log.failure(failure);
         (void) pauseBeforeRetry(m_stopRequested);
+        return false;
     }
 }
 
@@ -280,13 +326,31 @@ void IngestRelay::checkCamera(std::string_view message)
     }
 }
 
-void IngestRelay::reportDue(std::chrono::steady_clock::time_point now)
+void IngestRelay::reportDue(std::chrono::steady_clock::time_point now, OutsidePublisher& outside)
 {
     m_diagnostics.sendDue(now);
+    if (const auto refused = outside.refusalsDue(now))
+        m_log.line(kOutsideRefusedLabel, *refused);
     if (now < m_nextOtherCamerasLine)
         return;
     m_nextOtherCamerasLine = now + kOtherCamerasLineInterval;
     logOtherCameras();
+    logQueueDrops();
+}
+
+void IngestRelay::logQueueDrops()
+{
+    const auto drops = m_diagnostics.takeQueueDrops();
+    if (drops.empty())
+        return;
+    std::size_t total = 0;
+    std::string cameras;
+    for (const auto& camera: drops)
+    {
+        total += camera.count;
+        cameras += (cameras.empty() ? "" : ", ") + ("{" + camera.cameraId + "} ") + std::to_string(camera.count);
+    }
+    m_log.line(kQueueDropsLabel, std::to_string(total) + " (" + cameras + ")");
 }
 
 void IngestRelay::logOtherCameras()

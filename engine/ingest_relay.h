@@ -15,6 +15,7 @@
 #include "engine_diagnostics.h"
 #include "ingest_access.h"
 #include "ingest_guard.h"
+#include "outside_publisher.h"
 #include "relay_log.h"
 
 namespace zmq { class socket_t; }
@@ -39,8 +40,9 @@ struct RelayOptions
 
 /**
  * The body of an engine's relay thread: receives every appliance message on the ingest port and
- * republishes it, unchanged, to the device agents on the link's in-process endpoint and, from the
- * same socket, on the loopback endpoint for subscribers outside the plugin (`korvalith tap`).
+ * republishes it, unchanged, to the device agents on the link's in-process endpoint and, from a
+ * publisher in a context of its own (OutsidePublisher), on the loopback endpoint for subscribers
+ * outside the plugin (`korvalith tap`).
  *
  * It shares two atomics with the engine: the ingest port, which the server's settings may change at
  * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn;
@@ -54,8 +56,9 @@ struct RelayOptions
  *
  * What the server's users should know of it tells the engine's diagnostics: the ports that cannot
  * be bound, and the messages that reach none of the engine's cameras because they nearly name
- * one (CameraIdCheck, against the cameras registered in the link) or cannot name any. Messages
- * for other servers' cameras it counts in its log, once a minute.
+ * one (CameraIdCheck, against the cameras registered in the link) or cannot name any, and the
+ * messages it drops for a camera whose queue is full. Messages for other servers' cameras, the
+ * drops and the outside subscribers it refuses it counts in its log, once a minute.
  */
 class IngestRelay
 {
@@ -93,8 +96,13 @@ private:
     zmq::socket_t publisher();
     zmq::socket_t ingestSubscriber();
 
-    /** Forwards at most one message; waits for one at most one poll timeout. */
-    void forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard);
+    /**
+     * Forwards at most one message; waits for one at most one poll timeout, unless the turn before
+     * forwarded one (busy) and the outside publisher is not due. Whether it forwarded one. The
+     * guard's handshakes and connections are served at every turn.
+     */
+    bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard,
+        OutsidePublisher& outside, bool busy);
 
     /** Sets CURVE anew and binds the ingest port again when the access settings have moved. */
     void followAccessChange(zmq::socket_t& ingest, IngestGuard& guard, SocketBindings& ingestBindings);
@@ -104,9 +112,10 @@ private:
     /** Judges a forwarded message by its start, for the diagnostics: no parse. */
     void checkCamera(std::string_view message);
 
-    /** The diagnostic events whose minute is over, and the line of messages for other cameras. */
-    void reportDue(std::chrono::steady_clock::time_point now);
+    /** The diagnostic events whose minute is over, and the lines of the minute's counts. */
+    void reportDue(std::chrono::steady_clock::time_point now, OutsidePublisher& outside);
     void logOtherCameras();
+    void logQueueDrops();
 
 private:
     std::atomic<std::int32_t>& m_servicePort;

@@ -22,6 +22,7 @@ namespace {
 using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
 
 constexpr int kMessages = 20;
+constexpr int kTapBurst = 8;
 
 std::string numberedEvent(int number)
 {
@@ -92,19 +93,25 @@ TEST(LoopbackEndpoint, tapSeesEveryRelayedMessageWhileTheCamerasAreServed)
     ASSERT_TRUE(listening) << "tap never received a message";
     EXPECT_EQ(packetsOfCameraA(run, 2 * probes), static_cast<std::size_t>(2 * probes));
 
+    // In bursts that an outside subscriber's queue of 16 always holds: ZeroMQ counts a queue's
+    // messages as sent on only by eights, so up to 7 of those before may still count.
     std::vector<std::string> messages;
-    for (int number = 1; number <= kMessages; ++number)
-        messages.push_back(numberedEvent(number));
-    ASSERT_EQ(sendMessages(port, messages, run.workDirectory()), 0);
-
     std::set<std::string> tapped;
-    while (tapped.size() < static_cast<std::size_t>(kMessages))
+    for (int first = 1; first <= kMessages; first += kTapBurst)
     {
-        const auto line = tap.out().next(10s);
-        if (!line)
-            break;
-        if (line->find("probe ") == std::string::npos)
-            tapped.insert(*line);
+        std::vector<std::string> burst;
+        for (int number = first; number < first + kTapBurst && number <= kMessages; ++number)
+            burst.push_back(numberedEvent(number));
+        ASSERT_EQ(sendMessages(port, burst, run.workDirectory()), 0);
+        messages.insert(messages.end(), burst.begin(), burst.end());
+        while (tapped.size() < messages.size())
+        {
+            const auto line = tap.out().next(10s);
+            if (!line)
+                break;
+            if (line->find("probe ") == std::string::npos)
+                tapped.insert(*line);
+        }
     }
     EXPECT_EQ(tapped, std::set<std::string>(messages.begin(), messages.end()));
     EXPECT_EQ(packetsOfCameraA(run, 2 * kMessages), static_cast<std::size_t>(2 * kMessages));

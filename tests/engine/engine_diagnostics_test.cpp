@@ -100,3 +100,45 @@ TEST(EngineDiagnostics, ShowsTheStartOfAMessageNoCameraCanTakeAndOnlyCountsOther
 }
 
 } // namespace korvalith::test
+
+namespace korvalith::test {
+
+TEST(EngineDiagnostics, QueueDropsGiveEachCameraOneWarningAMinuteWithTheCountSinceTheLastAndTheRestAtTheStop)
+{
+    RecordedEvents sink;
+    EngineDiagnostics diagnostics(sink);
+    const std::string other = "6A5B4C3D-0000-4000-8000-000000000002";
+    // Camera 1 drops 1000 in its first minute, 10 more in the next; the other camera drops one.
+    for (int i = 0; i < 1000; ++i)
+    {
+        diagnostics.queueFull(kCamera, kStart + seconds(i % 50));
+        diagnostics.sendDue(kStart + seconds(i % 50));
+    }
+    diagnostics.queueFull(other, kStart + seconds(1));
+    diagnostics.sendDue(kStart + seconds(60));
+    for (int i = 0; i < 10; ++i)
+        diagnostics.queueFull(kCamera, kStart + seconds(70));
+    diagnostics.sendDue(kStart + seconds(70));
+    const std::size_t beforeStop = sink.events.size();
+    diagnostics.sendQueueDropsLeft(kStart + seconds(71));
+
+    const std::string tail = ": the camera's queue was full, its agent taking the messages more slowly than the "
+        "appliances send them. The other cameras are not held up. Send the camera fewer or smaller messages, or give "
+        "the server more processor time.";
+    EXPECT_EQ(sink.events, (std::vector<std::string>{
+        "1|Messages dropped: queue full|1 message for camera {" + std::string(kCamera) + "} was dropped" + tail,
+        "1|Messages dropped: queue full|1 message for camera {" + other + "} was dropped" + tail,
+        "1|Messages dropped: queue full|999 messages for camera {" + std::string(kCamera)
+            + "} were dropped since the last notice" + tail,
+        "1|Messages dropped: queue full|10 messages for camera {" + std::string(kCamera)
+            + "} were dropped since the last notice" + tail,
+    }));
+    EXPECT_EQ(beforeStop, 3u);
+
+    const auto lines = diagnostics.takeQueueDrops();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].count + lines[1].count, 1011u);
+    EXPECT_TRUE(diagnostics.takeQueueDrops().empty());
+}
+
+} // namespace korvalith::test

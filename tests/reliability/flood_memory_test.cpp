@@ -61,13 +61,7 @@ std::pair<std::int64_t, std::int64_t> floodOneCamera(std::size_t size, int messa
         else
             std::this_thread::sleep_for(100us);
     }
-    for (auto last = handler->objects();;)
-    {
-        std::this_thread::sleep_for(500ms);
-        if (handler->objects() == last)
-            break;
-        last = handler->objects();
-    }
+    waitUntilSettled([&] { return handler->objects(); });
     return {currentProcessResources().peakResidentBytes, handler->objects()};
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include <nx/sdk/analytics/helpers/compressed_video_packet.h>
 #include <nx/sdk/helpers/device_info.h>
@@ -99,6 +100,17 @@ std::int64_t wallClockUs()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void waitUntilSettled(const std::function<std::int64_t()>& count)
+{
+    for (auto last = count();;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (count() == last)
+            return;
+        last = count();
+    }
 }
 
 } // namespace korvalith::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -51,6 +52,12 @@ void deliverSettings(nx::sdk::analytics::IEngine& engine, const Settings& settin
 
 /** Streams one compressed video frame with this timestamp into the agent. */
 void pushVideoFrame(nx::sdk::analytics::IConsumingDeviceAgent& agent, std::int64_t timestampUs);
+
+/**
+ * Returns once the count (of packets handed over, say) has stayed the same for half a second: the
+ * agents have handled what they were given.
+ */
+void waitUntilSettled(const std::function<std::int64_t()>& count);
 
 /** The wall-clock time in microseconds, as the server stamps its frames. */
 std::int64_t wallClockUs();

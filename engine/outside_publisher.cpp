@@ -1,0 +1,170 @@
+#include "outside_publisher.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include <zmq_addon.hpp>
+
+#include <protocol/relay_bounds.h>
+
+namespace nx::vms_server_plugins::analytics::sample {
+
+namespace {
+
+/** Where a context's ZAP handler listens, as ZeroMQ has it; one handler per context. */
+constexpr const char* kZapEndpoint = "inproc://zeromq.zap.01";
+
+/** The outside publisher's own domain, apart from any other ZAP handler of the process. */
+constexpr const char* kZapDomain = "loopback-subscribers";
+
+constexpr const char* kMonitorEndpoint = "inproc://loopback-subscribers.monitor";
+
+/** A ZAP request after its envelope: version, request id, domain, address, identity, mechanism. */
+constexpr std::size_t kZapRequestFrames = 6;
+
+/** A monitor event's first frame: the event (16 bits) and its value (32 bits), host order. */
+constexpr std::size_t kMonitorEventBytes = 6;
+
+} // namespace
+
+OutsidePublisher::OutsidePublisher(OutsideBounds bounds):
+    m_admission(bounds),
+    m_handshakes(m_context, zmq::socket_type::rep),
+    m_monitor(m_context, zmq::socket_type::pair),
+    m_publisher(m_context, zmq::socket_type::xpub)
+{
+    m_handshakes.set(zmq::sockopt::linger, relay_bounds::kLinger);
+    // The handler listens before the publisher can take a connection.
+    m_handshakes.bind(kZapEndpoint);
+
+    m_publisher.set(zmq::sockopt::linger, relay_bounds::kLinger);
+    m_publisher.set(zmq::sockopt::zap_domain, kZapDomain);
+    m_publisher.set(zmq::sockopt::xpub_manual, 1);
+    m_publisher.set(zmq::sockopt::sndhwm, bounds.sendHighWaterMark);
+    m_publisher.set(zmq::sockopt::sndbuf, bounds.sendBufferBytes);
+    m_publisher.set(zmq::sockopt::rcvbuf, bounds.receiveBufferBytes);
+    m_publisher.set(zmq::sockopt::maxmsgsize, bounds.maxInboundFrameBytes);
+    m_publisher.set(zmq::sockopt::handshake_ivl, static_cast<int>(bounds.handshakeTimeout.count()));
+
+    if (zmq_socket_monitor(m_publisher.handle(), kMonitorEndpoint, ZMQ_EVENT_ACCEPTED | ZMQ_EVENT_DISCONNECTED) != 0)
+        throw zmq::error_t();
+    m_monitor.set(zmq::sockopt::linger, relay_bounds::kLinger);
+    m_monitor.connect(kMonitorEndpoint);
+}
+
+std::array<zmq::pollitem_t, 3> OutsidePublisher::pollItems()
+{
+    return {{
+        {m_handshakes.handle(), 0, ZMQ_POLLIN, 0},
+        {m_monitor.handle(), 0, ZMQ_POLLIN, 0},
+        {m_publisher.handle(), 0, ZMQ_POLLIN, 0},
+    }};
+}
+
+bool OutsidePublisher::due(bool relayBusy, Clock::time_point now)
+{
+    if (relayBusy && now < m_nextBusyServe)
+        return false;
+    m_nextBusyServe = now + kBusyServeInterval;
+    return true;
+}
+
+std::chrono::milliseconds OutsidePublisher::untilDue(Clock::time_point now) const
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(std::max(m_nextBusyServe - now, Clock::duration::zero()));
+}
+
+void OutsidePublisher::serve(const zmq::pollitem_t* items, Clock::time_point now)
+{
+    // The monitor first whenever a subscription waits: its connection must be known.
+    if ((items[1].revents & ZMQ_POLLIN) != 0 || (items[2].revents & ZMQ_POLLIN) != 0)
+        readMonitor();
+    if ((items[0].revents & ZMQ_POLLIN) != 0)
+        answerHandshakes(now);
+    if ((items[2].revents & ZMQ_POLLIN) != 0)
+        readSubscriptions();
+}
+
+void OutsidePublisher::publish(zmq::message_t& message)
+{
+    if (m_admission.subscribers() == 0)
+        return;
+    // The socket takes in first what its I/O thread has told since the last send (a send alone
+    // does so at most once a millisecond): how far each subscriber's queue has been sent on, so
+    // that a burst reaches a subscriber that reads as long as its queue has room.
+    (void) m_publisher.get(zmq::sockopt::events);
+    // A subscriber whose queue is full misses this one; the others and the cameras do not wait.
+    (void) m_publisher.send(message, zmq::send_flags::dontwait);
+}
+
+void OutsidePublisher::answerHandshakes(Clock::time_point now)
+{
+    for (;;)
+    {
+        std::vector<zmq::message_t> request;
+        if (!zmq::recv_multipart(m_handshakes, std::back_inserter(request), zmq::recv_flags::dontwait))
+            return;
+        const bool admitted = request.size() >= kZapRequestFrames && m_admission.admit(now);
+        const std::string_view requestId = request.size() > 1 ? request[1].to_string_view() : std::string_view();
+        std::array<zmq::const_buffer, 6> reply = {
+            zmq::str_buffer("1.0"),
+            zmq::buffer(requestId),
+            admitted ? zmq::str_buffer("200") : zmq::str_buffer("400"),
+            admitted ? zmq::str_buffer("OK") : zmq::str_buffer("Too many subscribers"),
+            zmq::str_buffer(""), //< user id
+            zmq::str_buffer(""), //< metadata
+        };
+        (void) zmq::send_multipart(m_handshakes, reply);
+    }
+}
+
+void OutsidePublisher::readMonitor()
+{
+    for (;;)
+    {
+        std::vector<zmq::message_t> event;
+        if (!zmq::recv_multipart(m_monitor, std::back_inserter(event), zmq::recv_flags::dontwait))
+            return;
+        if (event.empty() || event[0].size() != kMonitorEventBytes)
+            continue;
+        std::uint16_t kind = 0;
+        std::uint32_t value = 0;
+        std::memcpy(&kind, event[0].data(), sizeof kind);
+        std::memcpy(&value, static_cast<const char*>(event[0].data()) + sizeof kind, sizeof value);
+        if (kind == ZMQ_EVENT_ACCEPTED)
+            m_admission.accepted(static_cast<int>(value));
+        else if (kind == ZMQ_EVENT_DISCONNECTED)
+            m_admission.closed(static_cast<int>(value));
+    }
+}
+
+void OutsidePublisher::readSubscriptions()
+{
+    for (;;)
+    {
+        zmq::message_t message;
+        if (!m_publisher.recv(message, zmq::recv_flags::dontwait))
+            return;
+        // A subscription is its flag byte, 1 or 0, and its topic; a peer may send other frames.
+        const std::string_view frame = message.to_string_view();
+        if (frame.empty() || (frame[0] != 1 && frame[0] != 0))
+            continue;
+        // The descriptor of the connection that sent it, from the message's properties.
+        const int descriptor = zmq_msg_get(message.handle(), ZMQ_SRCFD);
+        const bool subscribe = frame[0] == 1;
+        const std::string_view topic = frame.substr(1);
+        if (descriptor < 0 || !m_admission.subscription(descriptor, subscribe, topic))
+            continue;
+        // Applied to the connection of the message just read.
+        if (subscribe)
+            m_publisher.set(zmq::sockopt::subscribe, topic);
+        else
+            m_publisher.set(zmq::sockopt::unsubscribe, topic);
+    }
+}
+
+} // namespace nx::vms_server_plugins::analytics::sample

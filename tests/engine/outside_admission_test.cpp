@@ -1,0 +1,87 @@
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <engine/outside_admission.h>
+
+namespace korvalith::test {
+
+using namespace nx::vms_server_plugins::analytics::sample;
+
+namespace {
+
+using std::chrono::seconds;
+
+const OutsideAdmission::Clock::time_point kStart{seconds(5000)};
+
+/** Eight subscribers in, on descriptors 10 to 17, each with one subscription. */
+void fill(OutsideAdmission& admission)
+{
+    for (int descriptor = 10; descriptor < 18; ++descriptor)
+    {
+        admission.accepted(descriptor);
+        ASSERT_TRUE(admission.admit(kStart));
+        ASSERT_TRUE(admission.subscription(descriptor, true, ""));
+    }
+}
+
+} // namespace
+
+TEST(OutsideAdmission, LetsInEightSubscribersAtATimeAndAPlaceGivenUpIsTakenAgain)
+{
+    OutsideAdmission admission;
+    fill(admission);
+    admission.accepted(18);
+    EXPECT_FALSE(admission.admit(kStart + seconds(10)));
+    EXPECT_FALSE(admission.subscription(18, true, "")) << "a refused connection takes no place";
+    admission.closed(12);
+    EXPECT_TRUE(admission.admit(kStart + seconds(10)));
+    EXPECT_TRUE(admission.subscription(18, true, ""));
+    EXPECT_EQ(admission.subscribers(), 8u);
+}
+
+TEST(OutsideAdmission, AHandshakeLetInHoldsItsPlaceForTheHandshakeTimeoutAtMost)
+{
+    OutsideAdmission admission;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(admission.admit(kStart));
+    EXPECT_FALSE(admission.admit(kStart + seconds(4)));
+    EXPECT_TRUE(admission.admit(kStart + seconds(5)));
+}
+
+TEST(OutsideAdmission, AppliesSixtyFourSubscriptionsPerConnectionAndNoneFromAConnectionNotOpen)
+{
+    OutsideAdmission admission;
+    admission.accepted(10);
+    ASSERT_TRUE(admission.admit(kStart));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(admission.subscription(10, true, "topic " + std::to_string(i)));
+    EXPECT_TRUE(admission.subscription(10, true, "topic 3")) << "one it holds is no new one";
+    EXPECT_FALSE(admission.subscription(10, true, "topic 64"));
+    EXPECT_FALSE(admission.subscription(10, false, "topic 64")) << "nor is its cancel applied";
+    EXPECT_TRUE(admission.subscription(10, false, "topic 3"));
+    EXPECT_TRUE(admission.subscription(10, true, "topic 64"));
+
+    // Read after its connection closed, or from one the monitor has not told of.
+    admission.closed(10);
+    EXPECT_FALSE(admission.subscription(10, true, "late"));
+    EXPECT_FALSE(admission.subscription(11, true, "unknown"));
+}
+
+TEST(OutsideAdmission, TellsTheRefusalsAtMostOnceAMinute)
+{
+    OutsideAdmission admission;
+    EXPECT_EQ(admission.refusalsDue(kStart), std::nullopt);
+    fill(admission);
+    EXPECT_FALSE(admission.admit(kStart));
+    EXPECT_EQ(admission.refusalsDue(kStart),
+        "1 subscriber(s) past 8 at a time, 0 subscription(s) past 64 per connection");
+    EXPECT_FALSE(admission.admit(kStart));
+    EXPECT_FALSE(admission.admit(kStart));
+    EXPECT_EQ(admission.refusalsDue(kStart + seconds(59)), std::nullopt);
+    EXPECT_EQ(admission.refusalsDue(kStart + seconds(60)),
+        "2 subscriber(s) past 8 at a time, 0 subscription(s) past 64 per connection");
+}
+
+} // namespace korvalith::test

@@ -1,0 +1,234 @@
+// Subscribers of the loopback endpoint from outside the plugin hold only what they are given: a
+// ninth at a time is refused at its handshake, a connection's subscriptions past 64 are not
+// applied, subscribers that never read hold a few messages each, not the relay's memory, and a
+// flood of them leaves the descriptors to the appliances and the cameras.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <gtest/gtest.h>
+#include <zmq.hpp>
+
+#include <protocol/endpoints.h>
+#include <tests/support/process_probes/process_usage.h>
+
+#include "appliance_messages.h"
+#include "counting_handler.h"
+#include "plugin_session.h"
+#include "scratch_work_dir.h"
+#include "test_appliance.h"
+
+namespace korvalith::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
+
+constexpr int kIngestPort = 9355;
+constexpr std::size_t kMaxSubscribers = 8;
+constexpr int kMaxSubscriptions = 64;
+constexpr std::int64_t kMebibyte = 1024 * 1024;
+
+/** A camera that the engine does not have: its messages reach outside subscribers alone. */
+const std::string kOtherCamera = deviceIdOfCamera(9);
+const std::string kMarkedCamera = deviceIdOfCamera(8);
+
+/** The engine with an appliance feeding it, and outside subscribers in a context of the test's. */
+class LoopbackSubscribers: public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_appliance.waitForSubscriber(20s)); }
+
+    zmq::socket_t subscriber(std::vector<std::string> topics, int receiveHighWaterMark = 1000)
+    {
+        zmq::socket_t socket(m_context, zmq::socket_type::sub);
+        socket.set(zmq::sockopt::linger, 0);
+        socket.set(zmq::sockopt::rcvhwm, receiveHighWaterMark);
+        socket.set(zmq::sockopt::rcvbuf, 4096);
+        for (const std::string& topic: topics)
+            socket.set(zmq::sockopt::subscribe, topic);
+        socket.connect(kLoopbackEndpoint);
+        return socket;
+    }
+
+    /**
+     * Sends messages of this camera until each socket has received one of them, reading what
+     * they get; false when that takes longer than the timeout.
+     */
+    bool untilEachReceives(std::vector<zmq::socket_t*> sockets, const std::string& camera,
+        std::vector<std::string>* received = nullptr, std::chrono::seconds timeout = 20s)
+    {
+        std::vector<bool> got(sockets.size(), false);
+        for (const auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;)
+        {
+            (void) m_appliance.send(metaMessage(camera, 1));
+            std::this_thread::sleep_for(10ms);
+            for (std::size_t i = 0; i < sockets.size(); ++i)
+            {
+                zmq::message_t message;
+                while (sockets[i]->recv(message, zmq::recv_flags::dontwait))
+                {
+                    if (received)
+                        received->push_back(message.to_string());
+                    got[i] = got[i] || message.to_string_view().find(camera.substr(1, 36)) != std::string::npos;
+                }
+            }
+            if (std::all_of(got.begin(), got.end(), [](bool g) { return g; }))
+                return true;
+        }
+        return false;
+    }
+
+    ScratchWorkDir m_workDir{std::string("loopback_subscribers_")
+        + testing::UnitTest::GetInstance()->current_test_info()->name()};
+    PluginSession m_session{kIngestPort};
+    TestAppliance m_appliance{kIngestPort, 4};
+    zmq::context_t m_context;
+};
+
+/** Whether the socket's handshake is refused (the peer's ZAP answer) within the timeout. */
+bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, std::chrono::milliseconds timeout)
+{
+    zmq::socket_t events(context, zmq::socket_type::pair);
+    events.set(zmq::sockopt::linger, 0);
+    events.set(zmq::sockopt::rcvtimeo, static_cast<int>(timeout.count()));
+    const std::string endpoint = "inproc://refused-subscriber";
+    if (zmq_socket_monitor(socket.handle(), endpoint.c_str(), ZMQ_EVENT_HANDSHAKE_FAILED_AUTH) != 0)
+        return false;
+    events.connect(endpoint);
+    socket.connect(kLoopbackEndpoint);
+    zmq::message_t event;
+    return events.recv(event).has_value();
+}
+
+TEST_F(LoopbackSubscribers, aSubscriberPastTheEighthIsRefusedAndGetsNothingWhileTheFirstEightAreServed)
+{
+    std::vector<zmq::socket_t> first;
+    std::vector<zmq::socket_t*> firstPointers;
+    for (std::size_t i = 0; i < kMaxSubscribers; ++i)
+        first.push_back(subscriber({""}));
+    for (auto& socket: first)
+        firstPointers.push_back(&socket);
+    ASSERT_TRUE(untilEachReceives(firstPointers, kOtherCamera));
+
+    zmq::socket_t ninth(m_context, zmq::socket_type::sub);
+    ninth.set(zmq::sockopt::linger, 0);
+    ninth.set(zmq::sockopt::subscribe, "");
+    ASSERT_TRUE(refusedAtHandshake(m_context, ninth, 10s));
+
+    // The first eight get the messages sent after the refusal; the ninth, none of them.
+    EXPECT_TRUE(untilEachReceives(firstPointers, kMarkedCamera));
+    zmq::message_t message;
+    EXPECT_FALSE(ninth.recv(message, zmq::recv_flags::dontwait));
+
+    // A place that is given up is taken again.
+    first.pop_back();
+    firstPointers.pop_back();
+    zmq::socket_t next = subscriber({""});
+    firstPointers.push_back(&next);
+    EXPECT_TRUE(untilEachReceives(firstPointers, kOtherCamera));
+}
+
+TEST_F(LoopbackSubscribers, aConnectionGetsNoSubscriptionPastItsSixtyFourth)
+{
+    // The 1st matches the marked camera; once it is served, 63 that match nothing and a 65th for
+    // everything, sent in this order over the connection.
+    zmq::socket_t socket = subscriber({metaMessage(kMarkedCamera, 1).substr(0, 50)});
+    std::vector<std::string> received;
+    ASSERT_TRUE(untilEachReceives({&socket}, kMarkedCamera, &received));
+    for (int i = 1; i < kMaxSubscriptions; ++i)
+        socket.set(zmq::sockopt::subscribe, "no such topic " + std::to_string(i));
+    socket.set(zmq::sockopt::subscribe, "");
+    // A round trip, by which the relay has read them.
+    ASSERT_TRUE(untilEachReceives({&socket}, kMarkedCamera, &received));
+    // Messages of another camera sent before one more of the marked camera: they would come first.
+    for (int i = 0; i < 20; ++i)
+        (void) m_appliance.send(metaMessage(kOtherCamera, i));
+    ASSERT_TRUE(untilEachReceives({&socket}, kMarkedCamera, &received));
+    for (const std::string& message: received)
+        EXPECT_EQ(message.find(kOtherCamera.substr(1, 36)), std::string::npos) << message.substr(0, 60);
+}
+
+TEST_F(LoopbackSubscribers, threeSubscribersThatNeverReadHoldAFewMessagesEachNotTheRelaysMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker keeps freed blocks in quarantine: what the process holds is no reading of the queues";
+#endif
+    std::vector<zmq::socket_t> stalled;
+    std::vector<zmq::socket_t*> pointers;
+    for (int i = 0; i < 3; ++i)
+        stalled.push_back(subscriber({""}, /*receiveHighWaterMark*/ 1));
+    for (auto& socket: stalled)
+        pointers.push_back(&socket);
+    ASSERT_TRUE(untilEachReceives(pointers, kOtherCamera));
+
+    // From here on they read nothing; 1 MB messages flow at about 40 a second.
+    const std::int64_t before = residentBytes();
+    std::int64_t most = before;
+    const std::string message = paddedMetaMessage(kOtherCamera, 1000 * 1000);
+    for (int sent = 0; sent < 240;)
+    {
+        if (m_appliance.send(message))
+            ++sent;
+        std::this_thread::sleep_for(25ms);
+        most = std::max(most, residentBytes());
+    }
+    EXPECT_LE(most - before, 3 * 16 * kMebibyte + 40 * kMebibyte)
+        << (most - before) / kMebibyte << " MiB more at the most";
+}
+
+#if !defined(_WIN32)
+TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAddedMeanwhileServed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
+#endif
+    constexpr int kConnections = 400;
+    // Room for the subscribers' own descriptors (a mailbox each, and a connection while it has
+    // one) and a few hundred more: not for the engine's side of 400 connections too.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(descriptorCount() + 2 * kConnections + 150);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    std::vector<zmq::socket_t> flood;
+    for (int i = 0; i < kConnections; ++i)
+        flood.push_back(subscriber({""}, /*receiveHighWaterMark*/ 1));
+    // Until the connections have come about: the descriptors held stay the same for a second.
+    for (int held = descriptorCount(), last = -1; held != last;)
+    {
+        std::this_thread::sleep_for(1s);
+        last = std::exchange(held, descriptorCount());
+    }
+    const auto handler = nx::sdk::makePtr<CountingHandler>();
+    const auto agent = m_session.addAgent(kCameraA, handler.get());
+    pushVideoFrame(*agent, wallClockUs());
+    TestAppliance appliance(kIngestPort);
+    const bool subscribed = appliance.waitForSubscriber(20s);
+    for (const auto end = std::chrono::steady_clock::now() + 20s;
+        subscribed && handler->objects() == 0 && std::chrono::steady_clock::now() < end;)
+    {
+        (void) appliance.send(metaMessage(kCameraA, 1));
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto delivered = handler->objects();
+    flood.clear();
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(subscribed) << "the new appliance got no subscription";
+    EXPECT_GT(delivered, 0) << "the camera added meanwhile got nothing";
+}
+#endif
+
+} // namespace
+} // namespace korvalith::test
