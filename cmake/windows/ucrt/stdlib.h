@@ -1,0 +1,23 @@
+/* The Universal CRT's <stdlib.h> names that Wine's lacks: the current locale's longest multibyte
+ * character, the locale forms of strtof and strtod, and the count of the error texts. */
+#pragma once
+#include_next <stdlib.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+_ACRTIMP int __cdecl ___mb_cur_max_func(void);
+_ACRTIMP int __cdecl ___mb_cur_max_l_func(_locale_t);
+_ACRTIMP float __cdecl _strtof_l(const char*, char**, _locale_t);
+_ACRTIMP double __cdecl _strtod_l(const char*, char**, _locale_t);
+_ACRTIMP int* __cdecl __sys_nerr(void);
+#ifdef __cplusplus
+}
+#endif
+
+#ifndef MB_CUR_MAX
+#define MB_CUR_MAX ___mb_cur_max_func()
+#endif
+#ifndef _sys_nerr
+#define _sys_nerr (*__sys_nerr())
+#endif
