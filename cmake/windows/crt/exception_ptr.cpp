@@ -3,6 +3,8 @@
 // the copy holding a copy of the thrown object. Visual C++'s msvcp140.dll carries these; a module
 // here carries them itself, through vcruntime140.dll's record of the current exception.
 //
+// libc++ calls them as imported from a DLL, through __imp_ pointers, which are defined at the end.
+//
 // Any thread may call them, on exception_ptr objects it does not share unguarded with another.
 #include <windows.h>
 
@@ -221,3 +223,17 @@ void __cdecl __ExceptionPtrCopyException(void* pointer, const void* object, cons
                    record.ExceptionInformation);
     __builtin_unreachable();
 }
+
+// The import pointers through which libc++ calls the functions above, under their decorated names.
+#define KORVALITH_IMPORT_POINTER(function, name) \
+    extern "C" const void* const function##Import __asm__("__imp_" name) = reinterpret_cast<const void*>(&function)
+KORVALITH_IMPORT_POINTER(__ExceptionPtrCreate, "?__ExceptionPtrCreate@@YAXPEAX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrDestroy, "?__ExceptionPtrDestroy@@YAXPEAX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrCopy, "?__ExceptionPtrCopy@@YAXPEAXPEBX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrAssign, "?__ExceptionPtrAssign@@YAXPEAXPEBX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrCompare, "?__ExceptionPtrCompare@@YA_NPEBX0@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrToBool, "?__ExceptionPtrToBool@@YA_NPEBX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrSwap, "?__ExceptionPtrSwap@@YAXPEAX0@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrCurrentException, "?__ExceptionPtrCurrentException@@YAXPEAX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrRethrow, "?__ExceptionPtrRethrow@@YAXPEBX@Z");
+KORVALITH_IMPORT_POINTER(__ExceptionPtrCopyException, "?__ExceptionPtrCopyException@@YAXPEAXPEBX1@Z");

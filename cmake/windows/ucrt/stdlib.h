@@ -1,5 +1,6 @@
 /* The Universal CRT's <stdlib.h> names that Wine's lacks: the current locale's longest multibyte
- * character, the locale forms of strtof and strtod, and the count of the error texts. */
+ * character, the locale forms of strtof and strtod, the count of the error texts, and the
+ * environment read into a buffer of the caller's. */
 #pragma once
 #include_next <stdlib.h>
 
@@ -11,6 +12,8 @@ _ACRTIMP int __cdecl ___mb_cur_max_l_func(_locale_t);
 _ACRTIMP float __cdecl _strtof_l(const char*, char**, _locale_t);
 _ACRTIMP double __cdecl _strtod_l(const char*, char**, _locale_t);
 _ACRTIMP int* __cdecl __sys_nerr(void);
+_ACRTIMP errno_t __cdecl _dupenv_s(char**, size_t*, const char*);
+_ACRTIMP errno_t __cdecl _wdupenv_s(wchar_t**, size_t*, const wchar_t*);
 #ifdef __cplusplus
 }
 #endif
