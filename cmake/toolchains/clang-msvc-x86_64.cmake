@@ -30,9 +30,10 @@ get_filename_component(KORVALITH_UCRT_COMPAT ${CMAKE_CURRENT_LIST_DIR}/../window
 
 # The C headers: ours first (what Wine's lack for libc++), then Wine's. -idirafter keeps them
 # behind libc++'s own headers, which wrap them. WCHAR is wchar_t, 16 bits here as on Windows
-# (WINE_UNICODE_NATIVE; without it Wine's headers make it char16_t).
+# (WINE_UNICODE_NATIVE; without it Wine's headers make it char16_t), and the compiler has
+# structured exceptions (USE_COMPILER_EXCEPTIONS: GetExceptionCode() as in the Windows SDK).
 set(_korvalith_c_headers
-    "-nostdlibinc -D__WINE_PE_BUILD -DWINE_UNICODE_NATIVE -idirafter ${KORVALITH_UCRT_COMPAT} -idirafter ${KORVALITH_WINE_INCLUDE}/msvcrt -idirafter ${KORVALITH_WINE_INCLUDE}/windows")
+    "-nostdlibinc -D__WINE_PE_BUILD -DWINE_UNICODE_NATIVE -DUSE_COMPILER_EXCEPTIONS -idirafter ${KORVALITH_UCRT_COMPAT} -idirafter ${KORVALITH_WINE_INCLUDE}/msvcrt -idirafter ${KORVALITH_WINE_INCLUDE}/windows")
 set(CMAKE_C_FLAGS_INIT "${_korvalith_c_headers}")
 set(CMAKE_CXX_FLAGS_INIT "${_korvalith_c_headers} -D_LIBCPP_NO_VCRUNTIME")
 

@@ -1,6 +1,6 @@
 /* The Universal CRT's <stdlib.h> names that Wine's lacks: the current locale's longest multibyte
- * character, the locale forms of strtof and strtod, the count of the error texts, and the
- * environment read into a buffer of the caller's. */
+ * character, the locale forms of strtof and strtod, the count of the error texts, the
+ * environment read into a buffer of the caller's, and what abort() does. */
 #pragma once
 #include_next <stdlib.h>
 
@@ -14,6 +14,7 @@ _ACRTIMP double __cdecl _strtod_l(const char*, char**, _locale_t);
 _ACRTIMP int* __cdecl __sys_nerr(void);
 _ACRTIMP errno_t __cdecl _dupenv_s(char**, size_t*, const char*);
 _ACRTIMP errno_t __cdecl _wdupenv_s(wchar_t**, size_t*, const wchar_t*);
+_ACRTIMP unsigned int __cdecl _set_abort_behavior(unsigned int, unsigned int);
 #ifdef __cplusplus
 }
 #endif
