@@ -40,8 +40,8 @@ set(CMAKE_CXX_FLAGS_INIT "${_korvalith_c_headers} -D_LIBCPP_NO_VCRUNTIME")
 # With the libc++ of scripts/windows-libcxx: its headers, and every program and DLL linked by lld
 # against it, the start-up of cmake/windows/crt (korvalith_crt.lib), and the import libraries of
 # the Universal CRT, the Visual C++ run time and Windows' kernel (__chkstk is ntdll's). The
-# libraries the objects ask for by name
-# (/DEFAULTLIB: msvcrt, oldnames) are Visual C++'s, which this build has not: /nodefaultlib.
+# libraries the objects ask for by name (/DEFAULTLIB: msvcrt, oldnames) are Visual C++'s, which
+# this build has not: /nodefaultlib.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KORVALITH_WINDOWS_LIBCXX)
 if(KORVALITH_WINDOWS_LIBCXX)
     string(APPEND CMAKE_CXX_FLAGS_INIT " -isystem ${KORVALITH_WINDOWS_LIBCXX}/include/c++/v1")
