@@ -148,16 +148,21 @@ bench:
 	@cmake --build build-bench -j$(JOBS) --target $(BENCH_TARGETS)
 	@bench/run-bench.sh build-bench
 
-# Windows: the plugin DLL and korvalith.exe cross-built for 64-bit Windows with Debian's MinGW-w64
-# (posix threads) in build-windows/, linked against libzmq.dll built from Debian's source of the
-# ZeroMQ that the Linux build uses (scripts/windows-zeromq), the tool's view against a static
-# cpp-httplib built from Debian's source of the Linux build's one (scripts/windows-httplib); both
-# kept in build-windows-deps/, one folder per Debian version. Then the binaries' exports and
-# imports are checked (scripts/check-windows-binaries).
+# Windows: the plugin DLL and korvalith.exe cross-built for 64-bit Windows in the Visual C++ ABI
+# in build-windows/, with Debian's clang and lld against Wine's Universal CRT and Windows headers
+# and import libraries, and a libc++ built from Debian's LLVM source (scripts/windows-libcxx),
+# linked in statically; linked against libzmq.dll built from Debian's source of the ZeroMQ that
+# the Linux build uses (scripts/windows-zeromq, with MinGW-w64: its C interface has no C++ ABI),
+# the tool's view against cpp-httplib from Debian's source of the Linux build's one
+# (scripts/windows-httplib); all kept in build-windows-deps/, one folder per Debian version. Then
+# the binaries' exports, imports and ABI are checked (scripts/check-windows-binaries).
 WINDOWS_BUILD    := build-windows
 WINDOWS_DEPS     := build-windows-deps
-WINDOWS_PACKAGES := cmake make ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev python3 \
+WINDOWS_PACKAGES := cmake make ccache clang-16 lld-16 llvm-16 xz-utils \
+                    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev python3 \
                     libzmq3-dev cppzmq-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
+# Wine's headers and import libraries; without recommended packages, as Wine itself.
+WINDOWS_SDK_PACKAGES := libwine-dev
 WINDOWS_TARGETS  := korvalith_analytics_plugin korvalith
 # Running them: Wine, GoogleTest's sources, and what the end-to-end run uses.
 WINE_PACKAGES    := wine wine64
@@ -167,10 +172,12 @@ WINDOWS_TEST_PACKAGES := googletest iproute2 jq
 
 windows-configure:
 	@./scripts/install-packages $(WINDOWS_PACKAGES)
-	@zeromq=$$(JOBS=$(JOBS) ./scripts/windows-zeromq $(WINDOWS_DEPS)) && \
+	@./scripts/install-packages --no-install-recommends $(WINDOWS_SDK_PACKAGES)
+	@libcxx=$$(JOBS=$(JOBS) ./scripts/windows-libcxx $(WINDOWS_DEPS)) && \
+	zeromq=$$(JOBS=$(JOBS) ./scripts/windows-zeromq $(WINDOWS_DEPS)) && \
 	httplib=$$(./scripts/windows-httplib $(WINDOWS_DEPS)) && \
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DKORVALITH_WINDOWS_ZEROMQ="$$zeromq" \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/clang-msvc-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DKORVALITH_WINDOWS_LIBCXX="$$libcxx" -DKORVALITH_WINDOWS_ZEROMQ="$$zeromq" \
 	    -DKORVALITH_WINDOWS_HTTPLIB="$$httplib" -DKORVALITH_BUILD_VIEW=ON $(WINDOWS_CMAKE_ARGS) >/dev/null
 
 windows: windows-configure

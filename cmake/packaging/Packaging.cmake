@@ -24,6 +24,13 @@ C++ runtime: besides Windows' own DLLs they need only the ZeroMQ 4.3 DLL
 ${KORVALITH_ZMQ_DLL_NAME}. GCC and Visual C++ lay out the C++ interfaces between
 server and plugin differently: a server built with Visual C++ needs the Visual
 C++ build of the plugin.")
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
+        set(KORVALITH_BUILD_TEXT "\
+Built with clang ${CMAKE_CXX_COMPILER_VERSION} in the Visual C++ ABI, as a server built with
+Visual C++ needs it, its C++ library (libc++) linked in. Besides Windows' own DLLs
+the plugin and the tool need only the Universal CRT (part of Windows 10), the
+Visual C++ runtime vcruntime140.dll, which such a server ships, and the ZeroMQ
+4.3 DLL ${KORVALITH_ZMQ_DLL_NAME}.")
     else()
         set(KORVALITH_BUILD_TEXT "\
 Built with ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}. Besides Windows' own DLLs and the

@@ -11,3 +11,9 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory("${KORVALITH_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+# Its __try blocks are an extension of the Visual C++ ABI's compilers, where it uses them to catch
+# structured exceptions; the project's -Wpedantic would name each.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(gtest PRIVATE -Wno-language-extension-token)
+endif()

@@ -10,7 +10,7 @@
 # Library: no Windows ZeroMQ is packaged. With KORVALITH_WINDOWS_ZEROMQ, the folder that
 # scripts/windows-zeromq built from Debian's source, the build links that libzmq's import library and
 # puts its DLLs into bin/ beside the programs, which then run (under Wine: scripts/windows-tests).
-# Without it, the cross dlltool makes an import library from libzmq.def: the binaries link and can
+# Without it, the toolchain's dlltool makes an import library from libzmq.def: the binaries link and can
 # be checked, and load the ZeroMQ DLL of that name at run time; for the plugin, the one the server
 # ships beside its own binary.
 
@@ -50,10 +50,11 @@ else()
     find_program(KORVALITH_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool dlltool REQUIRED)
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/lib/static")
     execute_process(
-        COMMAND "${KORVALITH_DLLTOOL}"
-            --input-def "${_korvalithZmqDef}"
-            --dllname "${KORVALITH_ZMQ_DLL_NAME}"
-            --output-lib "${_korvalithZmqImportLibrary}"
+        # The short options, which GNU's dlltool and llvm-dlltool both take.
+        COMMAND "${KORVALITH_DLLTOOL}" -m i386:x86-64
+            -d "${_korvalithZmqDef}"
+            -D "${KORVALITH_ZMQ_DLL_NAME}"
+            -l "${_korvalithZmqImportLibrary}"
         RESULT_VARIABLE _result
         ERROR_VARIABLE _error
     )

@@ -62,14 +62,14 @@ TEST(ViewEngineState, FollowsTheRelayThroughItsLogLines)
             engine("starting", json::array(), "binding")},
         // The loopback endpoint's bind logs nothing when it succeeds: the ingest's line tells it.
         {"[engine_{49BFA9E6..}] threadFuncZeromqLoop bind error tcp://*:9011: Address already in use (98)", true,
-            engine("running", {endpoint("tcp://*:9011", "retrying", "Address already in use (98)")})},
+            engine("running", json::array({endpoint("tcp://*:9011", "retrying", "Address already in use (98)")}))},
         {"[engine_{49BFA9E6..}] threadFuncZeromqLoop bind tcp://*:9011", true,
-            engine("running", {endpoint("tcp://*:9011", "listening", "")})},
+            engine("running", json::array({endpoint("tcp://*:9011", "listening", "")}))},
         // The engine's prefix before the server has named it.
         {"[engine..}] threadFuncZeromqLoop bind tcp://*:9012", true,
-            engine("running", {endpoint("tcp://*:9011", "listening", ""), endpoint("tcp://*:9012", "listening", "")})},
+            engine("running", json::array({endpoint("tcp://*:9011", "listening", ""), endpoint("tcp://*:9012", "listening", "")}))},
         {"[engine_{49BFA9E6..}] threadFuncZeromqLoop terminated!!", true,
-            engine("stopped", {endpoint("tcp://*:9011", "listening", ""), endpoint("tcp://*:9012", "listening", "")})},
+            engine("stopped", json::array({endpoint("tcp://*:9011", "listening", ""), endpoint("tcp://*:9012", "listening", "")}))},
     };
     EngineState state;
     for (const auto& step: steps)
