@@ -59,13 +59,14 @@ std::optional<sockaddr_storage> verifiedPeer(std::intptr_t descriptor, int local
 
 std::optional<std::string> peerAddress(std::intptr_t descriptor, int localPort)
 {
-    const auto peer = verifiedPeer(descriptor, localPort);
+    auto peer = verifiedPeer(descriptor, localPort);
     if (!peer)
         return std::nullopt;
     char text[INET6_ADDRSTRLEN] = {};
-    const void* bytes = peer->ss_family == AF_INET
-        ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(*peer).sin_addr)
-        : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(*peer).sin6_addr);
+    // Not const: Winsock declares inet_ntop() with a pointer to mutable bytes.
+    void* bytes = peer->ss_family == AF_INET
+        ? static_cast<void*>(&reinterpret_cast<sockaddr_in&>(*peer).sin_addr)
+        : static_cast<void*>(&reinterpret_cast<sockaddr_in6&>(*peer).sin6_addr);
     if (!inet_ntop(peer->ss_family, bytes, text, sizeof text))
         return std::nullopt;
     return std::string(text);
