@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -18,6 +19,31 @@
 
 namespace korvalith::test {
 namespace {
+
+/** An environment variable of this process, set while it lives; any platform. */
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const std::string& value): m_name(name) { set(value.c_str()); }
+    ~ScopedVariable() { set(nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void set(const char* value)
+    {
+#if defined(_WIN32)
+        _putenv_s(m_name, value ? value : ""); //< The empty text removes it.
+#else
+        if (value)
+            setenv(m_name, value, /*overwrite*/ 1);
+        else
+            unsetenv(m_name);
+#endif
+    }
+
+    const char* const m_name;
+};
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
@@ -330,12 +356,13 @@ TEST_F(SendCommand, CurveDeliversToTheServerOfTheKeyAndOnlyWithAKeyItTakes)
         std::vector<std::string> arguments = {"send", "--to", boundEndpoint(ingest), "--wait-timeout", "2"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back(file.string());
+        std::optional<ScopedVariable> secretKey;
         if (!c.secretKeyVariable.empty())
-            setenv("KORVALITH_CURVE_SECRET_KEY", c.secretKeyVariable.c_str(), /*overwrite*/ 1);
+            secretKey.emplace("KORVALITH_CURVE_SECRET_KEY", c.secretKeyVariable);
         auto sending = startKorvalith(arguments, m_scratch);
         const auto received = receiveMessages(ingest, 2, c.delivered ? 10s : 3s);
         const auto run = sending.get();
-        unsetenv("KORVALITH_CURVE_SECRET_KEY");
+        secretKey.reset();
         ingest.close(); //< before the gate is asked: no handshake of this case comes later
         if (c.delivered)
         {
