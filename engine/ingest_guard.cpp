@@ -47,22 +47,6 @@ int boundInAll(int connections)
     return connections;
 }
 
-/** The port of an endpoint text "tcp://10.0.0.1:9011": what follows its last colon, or -1. */
-int portOf(const std::string& endpoint)
-{
-    const auto colon = endpoint.rfind(':');
-    if (colon == std::string::npos)
-        return -1;
-    try
-    {
-        return std::stoi(endpoint.substr(colon + 1));
-    }
-    catch (...)
-    {
-        return -1;
-    }
-}
-
 } // namespace
 
 IngestGuard::IngestGuard(zmq::context_t& context, const IngestAccessSettings& settings,
@@ -202,7 +186,7 @@ void IngestGuard::accepted(std::intptr_t descriptor, const std::string& endpoint
     // A DISCONNECTED that never came would leave a record under a reused number: it goes first.
     if (m_connections.count(descriptor) != 0)
         disconnected(descriptor, now);
-    const int localPort = portOf(endpoint);
+    const int localPort = peer_socket::portOf(endpoint);
     Connection connection{peer_socket::peerAddress(descriptor, localPort).value_or(""), false};
     std::optional<Reason> refusal;
     if (m_liveConnections >= m_bounds.connections)

@@ -23,6 +23,7 @@ void OutsideAdmission::closed(int descriptor)
 {
     m_accepted.erase(descriptor);
     m_connections.erase(descriptor);
+    m_refusedOf.erase(descriptor);
 }
 
 bool OutsideAdmission::subscription(int descriptor, bool subscribe, std::string_view topic)
@@ -55,22 +56,39 @@ bool OutsideAdmission::subscription(int descriptor, bool subscribe, std::string_
     if (topics.size() >= m_bounds.maxSubscriptionsPerConnection)
     {
         ++m_refusedSubscriptions;
+        ++m_refusedOf[descriptor];
         return false;
     }
     topics.emplace(topic);
     return true;
 }
 
+bool OutsideAdmission::takeFlooding(int descriptor)
+{
+    const auto refused = m_refusedOf.find(descriptor);
+    if (refused == m_refusedOf.end() || refused->second <= m_bounds.maxRefusedSubscriptionsPerConnection)
+        return false;
+    closed(descriptor);
+    ++m_closedConnections;
+    return true;
+}
+
 std::optional<std::string> OutsideAdmission::refusalsDue(Clock::time_point now)
 {
-    if (now < m_nextLine || (m_refusedSubscribers == 0 && m_refusedSubscriptions == 0))
+    if (now < m_nextLine || (m_refusedSubscribers == 0 && m_refusedSubscriptions == 0 && m_closedConnections == 0))
         return std::nullopt;
     m_nextLine = now + kLineInterval;
     std::string line = std::to_string(m_refusedSubscribers) + " subscriber(s) past "
         + std::to_string(m_bounds.maxSubscribers) + " at a time, " + std::to_string(m_refusedSubscriptions)
         + " subscription(s) past " + std::to_string(m_bounds.maxSubscriptionsPerConnection) + " per connection";
+    if (m_closedConnections != 0)
+    {
+        line += ", " + std::to_string(m_closedConnections) + " connection(s) closed past "
+            + std::to_string(m_bounds.maxRefusedSubscriptionsPerConnection) + " refused subscriptions";
+    }
     m_refusedSubscribers = 0;
     m_refusedSubscriptions = 0;
+    m_closedConnections = 0;
     return line;
 }
 

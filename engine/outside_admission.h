@@ -30,6 +30,11 @@ struct OutsideBounds
 
     /** Subscriptions that one connection may hold; further ones are not applied. */
     std::size_t maxSubscriptionsPerConnection = 64;
+    /**
+     * Subscriptions refused to one connection before it is closed: ZeroMQ keeps a record of every
+     * subscription that a connection sends, applied or not, until the connection closes.
+     */
+    std::size_t maxRefusedSubscriptionsPerConnection = 256;
 
     /** A connection that has not finished its handshake by then is closed. */
     std::chrono::milliseconds handshakeTimeout{5000};
@@ -72,6 +77,12 @@ public:
     /** A subscription (or its cancel) from the connection with this descriptor: whether to apply it. */
     bool subscription(int descriptor, bool subscribe, std::string_view topic);
 
+    /**
+     * Whether the connection has sent more refused subscriptions than it may: once, after which it
+     * counts as closed (the caller closes it) and its further subscriptions are not applied.
+     */
+    bool takeFlooding(int descriptor);
+
     /** Subscribers, and handshakes let in that have not subscribed yet. */
     std::size_t subscribers() const { return m_connections.size() + m_admitted.size(); }
 
@@ -88,6 +99,8 @@ private:
     std::deque<Clock::time_point> m_admitted; //< handshakes let in, not yet subscribed
     std::size_t m_refusedSubscribers = 0;
     std::size_t m_refusedSubscriptions = 0;
+    std::size_t m_closedConnections = 0;
+    std::map<int, std::size_t> m_refusedOf; //< refused subscriptions by descriptor
     Clock::time_point m_nextLine;
 };
 

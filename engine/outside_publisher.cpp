@@ -11,6 +11,8 @@
 
 #include <protocol/relay_bounds.h>
 
+#include "peer_socket.h"
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
@@ -158,7 +160,13 @@ void OutsidePublisher::readSubscriptions()
         const bool subscribe = frame[0] == 1;
         const std::string_view topic = frame.substr(1);
         if (descriptor < 0 || !m_admission.subscription(descriptor, subscribe, topic))
+        {
+            // ZeroMQ holds every subscription a connection sends until it closes, applied or not:
+            // one that goes on sending refused ones is closed, so that it holds no more.
+            if (descriptor >= 0 && m_admission.takeFlooding(descriptor))
+                (void) peer_socket::shutDown(descriptor, peer_socket::portOf(m_publisher.get(zmq::sockopt::last_endpoint)));
             continue;
+        }
         // Applied to the connection of the message just read.
         if (subscribe)
             m_publisher.set(zmq::sockopt::subscribe, topic);

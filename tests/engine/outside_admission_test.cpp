@@ -69,6 +69,32 @@ TEST(OutsideAdmission, AppliesSixtyFourSubscriptionsPerConnectionAndNoneFromACon
     EXPECT_FALSE(admission.subscription(11, true, "unknown"));
 }
 
+TEST(OutsideAdmission, ClosesAConnectionOnceItGoesOnPastItsRefusedSubscriptions)
+{
+    OutsideAdmission admission;
+    admission.accepted(10);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(admission.subscription(10, true, "topic " + std::to_string(i)));
+    for (int i = 64; i < 64 + 256; ++i)
+        ASSERT_FALSE(admission.subscription(10, true, "topic " + std::to_string(i)));
+    EXPECT_FALSE(admission.takeFlooding(10)) << "256 refused it may send";
+    EXPECT_FALSE(admission.subscription(10, false, "never held")) << "a cancel of nothing held counts no refusal";
+    EXPECT_FALSE(admission.takeFlooding(10));
+
+    EXPECT_FALSE(admission.subscription(10, true, "one too many"));
+    EXPECT_TRUE(admission.takeFlooding(10));
+    EXPECT_FALSE(admission.takeFlooding(10)) << "once";
+    EXPECT_FALSE(admission.subscription(10, false, "topic 1")) << "counts as closed";
+    EXPECT_EQ(admission.refusalsDue(kStart),
+        "0 subscriber(s) past 8 at a time, 257 subscription(s) past 64 per connection, "
+        "1 connection(s) closed past 256 refused subscriptions");
+
+    // The descriptor's next connection starts afresh.
+    admission.accepted(10);
+    EXPECT_TRUE(admission.subscription(10, true, "topic 1"));
+    EXPECT_FALSE(admission.takeFlooding(10));
+}
+
 TEST(OutsideAdmission, TellsTheRefusalsAtMostOnceAMinute)
 {
     OutsideAdmission admission;

@@ -1,6 +1,6 @@
 // Subscribers of the loopback endpoint from outside the plugin hold only what they are given: a
 // ninth at a time is refused at its handshake, a connection's subscriptions past 64 are not
-// applied, subscribers that never read hold a few messages each, not the relay's memory, and a
+// applied and one that goes on sending them is closed, subscribers that never read hold a few messages each, not the relay's memory, and a
 // flood of them leaves the descriptors to the appliances and the cameras.
 
 #include <algorithm>
@@ -156,6 +156,33 @@ TEST_F(LoopbackSubscribers, aConnectionGetsNoSubscriptionPastItsSixtyFourth)
     ASSERT_TRUE(untilEachReceives({&socket}, kMarkedCamera, &received));
     for (const std::string& message: received)
         EXPECT_EQ(message.find(kOtherCamera.substr(1, 36)), std::string::npos) << message.substr(0, 60);
+}
+
+// ZeroMQ keeps every subscription a connection sends until the connection closes, applied or not:
+// one that goes on past 256 refused ones is closed, so a flood of them holds no more.
+TEST_F(LoopbackSubscribers, aConnectionThatGoesOnSubscribingPastItsBoundIsClosed)
+{
+    constexpr int kRefusedBeforeClose = 256;
+    zmq::socket_t socket = subscriber({metaMessage(kMarkedCamera, 1).substr(0, 50)});
+    socket.set(zmq::sockopt::reconnect_ivl, -1); //< closed for good: no new connection sends them again
+    zmq::socket_t events(m_context, zmq::socket_type::pair);
+    events.set(zmq::sockopt::linger, 0);
+    events.set(zmq::sockopt::rcvtimeo, 20000);
+    ASSERT_EQ(zmq_socket_monitor(socket.handle(), "inproc://flooding-subscriber", ZMQ_EVENT_DISCONNECTED), 0);
+    events.connect("inproc://flooding-subscriber");
+    ASSERT_TRUE(untilEachReceives({&socket}, kMarkedCamera));
+
+    // Its 64 are taken; as many refused as it may send leave it connected.
+    for (int i = 1; i < kMaxSubscriptions + kRefusedBeforeClose; ++i)
+        socket.set(zmq::sockopt::subscribe, "no such topic " + std::to_string(i));
+    ASSERT_TRUE(untilEachReceives({&socket}, kMarkedCamera));
+    zmq::message_t event;
+    events.set(zmq::sockopt::rcvtimeo, 0);
+    EXPECT_FALSE(events.recv(event).has_value()) << "closed before its bound";
+
+    events.set(zmq::sockopt::rcvtimeo, 20000);
+    socket.set(zmq::sockopt::subscribe, "one too many");
+    EXPECT_TRUE(events.recv(event).has_value()) << "not closed past its bound";
 }
 
 TEST_F(LoopbackSubscribers, threeSubscribersThatNeverReadHoldAFewMessagesEachNotTheRelaysMemory)
