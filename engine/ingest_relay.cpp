@@ -216,6 +216,7 @@ void IngestRelay::serve()
     while (!m_stopRequested)
     {
         busy = forwardOne(*ingest, *publisher, *guard, *outside, busy);
+        m_link.wakes().takeInCommands(); //< Released agents' sockets go with their descriptors.
         followAccessChange(*ingest, *guard, ingestBindings);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();

@@ -50,4 +50,17 @@ void WakePublisher::wake(const std::string& topic) noexcept
     }
 }
 
+void WakePublisher::takeInCommands() noexcept
+{
+    try
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        (void) m_socket.get(zmq::sockopt::events); //< Processes the socket's pending commands.
+    }
+    catch (...)
+    {
+        // The next call, or the next wake, takes them in.
+    }
+}
+
 } // namespace nx::vms_server_plugins::analytics::sample

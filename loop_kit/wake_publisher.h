@@ -41,6 +41,14 @@ public:
      */
     void wake(const std::string& topic) noexcept;
 
+    /**
+     * Takes in what ZeroMQ has queued for the socket: a loop's socket that was closed goes, with
+     * its descriptor, only once the publisher has taken in the end of their in-process pipe. Whoever
+     * runs the loop of the context (the relay) calls it at each turn, so that no closed socket
+     * waits for the next wake.
+     */
+    void takeInCommands() noexcept;
+
 private:
     const std::string m_endpoint;
     std::atomic<std::uint64_t> m_lastTopic{0};
