@@ -48,7 +48,7 @@ class LoopbackSubscribers: public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_appliance.waitForSubscriber(20s)); }
 
-    zmq::socket_t subscriber(std::vector<std::string> topics, int receiveHighWaterMark = 1000)
+    zmq::socket_t subscriber(std::vector<std::string> topics, int receiveHighWaterMark = 1000, bool connect = true)
     {
         zmq::socket_t socket(m_context, zmq::socket_type::sub);
         socket.set(zmq::sockopt::linger, 0);
@@ -56,7 +56,8 @@ protected:
         socket.set(zmq::sockopt::rcvbuf, 4096);
         for (const std::string& topic: topics)
             socket.set(zmq::sockopt::subscribe, topic);
-        socket.connect(kLoopbackEndpoint);
+        if (connect)
+            socket.connect(kLoopbackEndpoint);
         return socket;
     }
 
@@ -220,17 +221,23 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     constexpr int kConnections = 400;
-    // Room for the subscribers' own descriptors (a mailbox each, and a connection while it has
-    // one) and a few hundred more: not for the engine's side of 400 connections too.
+    // The subscribers' sockets first, each with its mailbox; one refused comes back only after
+    // the test, so that the flood is 400 connections and not a churn of them.
+    std::vector<zmq::socket_t> flood;
+    for (int i = 0; i < kConnections; ++i)
+    {
+        flood.push_back(subscriber({""}, /*receiveHighWaterMark*/ 1, /*connect*/ false));
+        flood.back().set(zmq::sockopt::reconnect_ivl, 60000);
+    }
+    // Then room for their connections and a few hundred more: not for the engine's side of 400
+    // connections too.
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit lowered = saved;
-    lowered.rlim_cur = static_cast<rlim_t>(descriptorCount() + 2 * kConnections + 150);
+    lowered.rlim_cur = static_cast<rlim_t>(descriptorCount() + kConnections + 150);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-
-    std::vector<zmq::socket_t> flood;
-    for (int i = 0; i < kConnections; ++i)
-        flood.push_back(subscriber({""}, /*receiveHighWaterMark*/ 1));
+    for (auto& socket: flood)
+        socket.connect(kLoopbackEndpoint);
     // Until the connections have come about: the descriptors held stay the same for a second.
     for (int held = descriptorCount(), last = -1; held != last;)
     {
