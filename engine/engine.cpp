@@ -22,10 +22,7 @@ Engine::Engine(RelayOptions relayOptions):
     m_servicePort(kDefaultServicePort),
     m_link(std::make_shared<LoopbackLink>()),
     m_thread(
-        [this, options = std::move(relayOptions)](const std::atomic<bool>& stopRequested)
-        {
-            threadFuncZeromqLoop(stopRequested, options);
-        })
+        [this, options = std::move(relayOptions)](StopSignal& stop) { threadFuncZeromqLoop(stop, options); })
 {
     setSecretSettings({kCurveSecretKeySetting});
 }
@@ -92,11 +89,11 @@ void Engine::pushDiagnosticEvent(Level level, std::string caption, std::string d
     pushPluginDiagnosticEvent(makePtr<PluginDiagnosticEvent>(level, std::move(caption), std::move(description)));
 }
 
-void Engine::threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options)
+void Engine::threadFuncZeromqLoop(StopSignal& stop, const RelayOptions& options)
 {
     try
     {
-        IngestRelay(m_servicePort, stopRequested, *m_link, m_ingestAccess, RelayLog(*this), *this,
+        IngestRelay(m_servicePort, stop, Environment::real(), *m_link, m_ingestAccess, RelayLog(*this), *this,
             options).run();
     }
     catch (...)

@@ -34,7 +34,7 @@ public:
      */
     explicit Engine(RelayOptions relayOptions = {});
 
-    /** Stops and joins the relay thread: within about a second once its start-up wait is over. */
+    /** Stops and joins the relay thread: a stop wakes it at once, in its start-up wait too. */
     ~Engine() override;
 
     /** The ingest port in effect: the latest delivered setting, or the default the relay took. */
@@ -59,7 +59,7 @@ private:
      */
     void followIngestAccess(nx::sdk::SettingsResponse& response);
 
-    void threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options);
+    void threadFuncZeromqLoop(StopSignal& stop, const RelayOptions& options);
 
 private:
     std::atomic<std::int32_t> m_servicePort;
