@@ -9,14 +9,12 @@
 
 #include <zmq_addon.hpp>
 
+#include <loop_kit/zap_endpoint.h>
 #include <protocol/relay_bounds.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
-
-/** Where a context's ZAP handler listens, as ZeroMQ has it; one handler per context. */
-constexpr const char* kZapEndpoint = "inproc://zeromq.zap.01";
 
 /** The outside publisher's own domain, apart from any other ZAP handler of the process. */
 constexpr const char* kZapDomain = "loopback-subscribers";
