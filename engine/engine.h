@@ -12,6 +12,7 @@
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
 #include <nx/sdk/helpers/settings_response.h>
+#include <protocol/engine_settings.h>
 
 #include "ingest_access.h"
 #include "ingest_relay.h"
@@ -57,7 +58,7 @@ private:
      * Tells the server (an event, and the response's error for the setting) and the log of the
      * access settings refused, and the log of CURVE's public key.
      */
-    void followIngestAccess(nx::sdk::SettingsResponse& response);
+    void followIngestAccess(const EngineSettings& settings, nx::sdk::SettingsResponse& response);
 
     void threadFuncZeromqLoop(StopSignal& stop, const RelayOptions& options);
 
