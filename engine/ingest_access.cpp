@@ -20,6 +20,20 @@ std::optional<std::string> publicKeyOf(const std::string& secretKey)
     return std::string(publicKey);
 }
 
+/**
+ * Takes a list setting's items in place of `items`, or, at a bad entry, keeps them and tells the
+ * refusal, which names the entry and what it is not.
+ */
+template<typename Item>
+void takeList(ParsedList<Item> parsed, std::vector<Item>& items, const char* key, const char* notAnItem,
+    IngestAccessSettings::Outcome& outcome)
+{
+    if (parsed.badEntry)
+        outcome.refused.push_back({key, "\"" + *parsed.badEntry + "\" is " + notAnItem});
+    else
+        items = std::move(parsed.items);
+}
+
 } // namespace
 
 bool IngestAccess::operator==(const IngestAccess& other) const
@@ -44,12 +58,8 @@ IngestAccessSettings::Outcome IngestAccessSettings::delivered(const EngineSettin
 
     if (changed(&EngineSettings::allowedAppliances))
     {
-        auto parsed = parseAddressBlocks(settings.allowedAppliances);
-        if (parsed.badEntry)
-            outcome.refused.push_back({kAllowedAppliancesSetting, "\"" + *parsed.badEntry
-                + "\" is neither an IPv4 or IPv6 address nor a CIDR block"});
-        else
-            access.allowedAppliances = std::move(parsed.items);
+        takeList(parseAddressBlocks(settings.allowedAppliances), access.allowedAppliances,
+            kAllowedAppliancesSetting, "neither an IPv4 or IPv6 address nor a CIDR block", outcome);
     }
     if (changed(&EngineSettings::curveSecretKey))
     {
@@ -72,12 +82,8 @@ IngestAccessSettings::Outcome IngestAccessSettings::delivered(const EngineSettin
     }
     if (changed(&EngineSettings::allowedApplianceKeys))
     {
-        auto parsed = parseCurveKeyList(settings.allowedApplianceKeys);
-        if (parsed.badEntry)
-            outcome.refused.push_back({kAllowedApplianceKeysSetting, "\"" + *parsed.badEntry
-                + "\" is not a public key of 40 characters of Z85"});
-        else
-            access.allowedApplianceKeys = std::move(parsed.items);
+        takeList(parseCurveKeyList(settings.allowedApplianceKeys), access.allowedApplianceKeys,
+            kAllowedApplianceKeysSetting, "not a public key of 40 characters of Z85", outcome);
     }
     if (access != m_access)
     {
