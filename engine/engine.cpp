@@ -20,7 +20,7 @@ using namespace nx::sdk::analytics;
 Engine::Engine(RelayOptions relayOptions):
     nx::sdk::analytics::Engine(/*enableOutput*/ true),
     m_servicePort(kDefaultServicePort),
-    m_link(std::make_shared<LoopbackLink>()),
+    m_link(std::make_shared<RelayLink>()),
     m_thread(
         [this, options = std::move(relayOptions)](StopSignal& stop) { threadFuncZeromqLoop(stop, options); })
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include <device_agent/diagnostic_sink.h>
-#include <device_agent/loopback_link.h>
+#include <relay_link/diagnostic_sink.h>
+#include <relay_link/relay_link.h>
 #include <loop_kit/log_sink.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
@@ -65,7 +65,7 @@ private:
 private:
     std::atomic<std::int32_t> m_servicePort;
     IngestAccessSettings m_ingestAccess; //< Who may feed the cameras: the relay reads it.
-    const std::shared_ptr<LoopbackLink> m_link; //< The agents keep it as long as they need it.
+    const std::shared_ptr<RelayLink> m_link; //< The agents keep it as long as they need it.
     StoppableThread m_thread; //< Last: see StoppableThread.
 };
 

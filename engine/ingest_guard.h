@@ -8,7 +8,7 @@
 
 #include <zmq.hpp>
 
-#include <device_agent/diagnostic_sink.h>
+#include <relay_link/diagnostic_sink.h>
 
 #include "ingest_access.h"
 #include "ingest_refusals.h"

@@ -51,7 +51,7 @@ IngestRelay::IngestRelay(
     std::atomic<std::int32_t>& servicePort,
     StopSignal& stop,
     Environment& environment,
-    LoopbackLink& link,
+    RelayLink& link,
     const IngestAccessSettings& access,
     RelayLog log,
     DiagnosticSink& diagnostics,

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include <device_agent/diagnostic_sink.h>
-#include <device_agent/loopback_link.h>
+#include <relay_link/diagnostic_sink.h>
+#include <relay_link/relay_link.h>
 #include <loop_kit/environment.h>
 #include <loop_kit/failure_episode.h>
 #include <loop_kit/stop_signal.h>
@@ -71,7 +71,7 @@ public:
         std::atomic<std::int32_t>& servicePort,
         StopSignal& stop,
         Environment& environment,
-        LoopbackLink& link,
+        RelayLink& link,
         const IngestAccessSettings& access,
         RelayLog log,
         DiagnosticSink& diagnostics,
@@ -132,7 +132,7 @@ private:
     std::atomic<std::int32_t>& m_servicePort;
     StopSignal& m_stop;
     Environment& m_environment;
-    LoopbackLink& m_link;
+    RelayLink& m_link;
     const IngestAccessSettings& m_access;
     const RelayLog m_log;
     const RelayOptions m_options;
