@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include <relay_link/diagnostic_sink.h>
-#include <relay_link/relay_link.h>
 #include <loop_kit/log_sink.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
 #include <nx/sdk/helpers/settings_response.h>
 #include <protocol/engine_settings.h>
+#include <relay_link/diagnostic_sink.h>
+#include <relay_link/relay_link.h>
 
 #include "ingest_access.h"
 #include "ingest_relay.h"

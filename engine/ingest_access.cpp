@@ -72,7 +72,8 @@ IngestAccessSettings::Outcome IngestAccessSettings::delivered(const EngineSettin
         }
         else if (!publicKey)
         {
-            outcome.refused.push_back({kCurveSecretKeySetting, "the value is not a secret key of 40 characters of Z85"});
+            outcome.refused.push_back(
+                {kCurveSecretKeySetting, "the value is not a secret key of 40 characters of Z85"});
         }
         else
         {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include <relay_link/diagnostic_sink.h>
-#include <relay_link/relay_link.h>
 #include <loop_kit/environment.h>
 #include <loop_kit/failure_episode.h>
 #include <loop_kit/stop_signal.h>
 #include <protocol/camera_id_check.h>
 #include <protocol/endpoints.h>
+#include <relay_link/diagnostic_sink.h>
+#include <relay_link/relay_link.h>
 
 #include "engine_diagnostics.h"
 #include "ingest_access.h"
