@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include <loop_kit/diagnostic_limit.h>
-
-#include "diagnostic_sink.h"
+#include <relay_link/diagnostic_sink.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 

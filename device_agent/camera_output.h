@@ -4,8 +4,7 @@
 
 #include <nx/sdk/analytics/i_metadata_packet.h>
 #include <nx/sdk/ptr.h>
-
-#include "diagnostic_sink.h"
+#include <relay_link/diagnostic_sink.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 

@@ -13,7 +13,7 @@ using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
 DeviceAgent::DeviceAgent(
-    const IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link, Environment& environment)
+    const IDeviceInfo* deviceInfo, std::shared_ptr<RelayLink> link, Environment& environment)
     :
     ConsumingDeviceAgent(deviceInfo, /*enableOutput*/ true),
     m_zeromqFilter(announcedZeromqFilter()),

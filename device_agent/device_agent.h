@@ -7,9 +7,9 @@
 #include <loop_kit/environment.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/consuming_device_agent.h>
+#include <relay_link/relay_link.h>
 
 #include "camera_core.h"
-#include "loopback_link.h"
 #include "subscription_loop.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -32,7 +32,7 @@ public:
      * reads the time and waits through `environment`, the real one but in tests. Throws
      * std::system_error if the thread cannot start.
      */
-    DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo, std::shared_ptr<LoopbackLink> link,
+    DeviceAgent(const nx::sdk::IDeviceInfo* deviceInfo, std::shared_ptr<RelayLink> link,
         Environment& environment = Environment::real());
 
     /** Stops and joins the subscription thread: at once, but for the message in hand. */
@@ -76,7 +76,7 @@ private:
     const std::string m_zeromqFilter;
     ServerOutput m_output{*this};
     CameraCore m_camera;
-    const std::shared_ptr<LoopbackLink> m_link; //< Kept while the thread may use its context.
+    const std::shared_ptr<RelayLink> m_link; //< Kept while the thread may use its context.
     const CameraIds::Registration m_registration; //< Tells the engine's relay that this camera is served.
     SubscriptionLoop m_loop;
     StoppableThread m_thread; //< Last: see StoppableThread.

@@ -26,7 +26,7 @@ constexpr int kDescriptorReserve = 16;
 } // namespace
 
 SubscriptionLoop::SubscriptionLoop(
-    LoopbackLink& link, std::string filter, CameraCore& camera, Environment& environment)
+    RelayLink& link, std::string filter, CameraCore& camera, Environment& environment)
     :
     m_link(link),
     m_filter(std::move(filter)),

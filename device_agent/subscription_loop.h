@@ -6,9 +6,9 @@
 #include <loop_kit/environment.h>
 #include <loop_kit/stop_signal.h>
 #include <protocol/relay_bounds.h>
+#include <relay_link/relay_link.h>
 
 #include "camera_core.h"
-#include "loopback_link.h"
 
 namespace zmq { class socket_t; }
 
@@ -34,7 +34,7 @@ class SubscriptionLoop
 {
 public:
     /** `filter` is the camera's (makeZeromqFilter()); all of these must outlive the loop. */
-    SubscriptionLoop(LoopbackLink& link, std::string filter, CameraCore& camera, Environment& environment);
+    SubscriptionLoop(RelayLink& link, std::string filter, CameraCore& camera, Environment& environment);
 
     /**
      * Runs until the stop is asked for, then closes the socket. Never throws: after a ZeroMQ
@@ -51,7 +51,7 @@ private:
     void servePass(zmq::socket_t& socket);
 
 private:
-    LoopbackLink& m_link;
+    RelayLink& m_link;
     const std::string m_filter;
     CameraCore& m_camera;
     Environment& m_environment;

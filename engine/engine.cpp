@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <exception>
+#include <set>
 #include <string>
 
 #include <device_agent/device_agent.h>
@@ -10,7 +11,6 @@
 
 #include "engine_manifest.h"
 #include "relay_endpoints.h"
-#include "service_port.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -20,14 +20,17 @@ using namespace nx::sdk::analytics;
 Engine::Engine(RelayOptions relayOptions):
     nx::sdk::analytics::Engine(/*enableOutput*/ true),
     m_servicePort(kDefaultServicePort),
-    m_link(std::make_shared<LoopbackLink>()),
+    m_link(std::make_shared<RelayLink>()),
     m_thread(
-        [this, options = std::move(relayOptions)](const std::atomic<bool>& stopRequested)
-        {
-            threadFuncZeromqLoop(stopRequested, options);
-        })
+        [this, options = std::move(relayOptions)](StopSignal& stop) { threadFuncZeromqLoop(stop, options); })
 {
-    setSecretSettings({kCurveSecretKeySetting});
+    std::set<std::string> secrets;
+    for (const EngineSettingRow& row: kEngineSettingRows)
+    {
+        if (row.secret)
+            secrets.insert(row.key);
+    }
+    setSecretSettings(std::move(secrets));
 }
 
 // m_thread, the last member, is stopped and joined first.
@@ -62,16 +65,16 @@ std::string Engine::manifestString() const
 Result<const ISettingsResponse*> Engine::settingsReceived()
 {
     auto response = makePtr<SettingsResponse>();
-    const std::int32_t port = parseServicePort(settingValue(kServicePortSetting));
-    m_servicePort = port;
-    NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived" << " m_servicePort:" << port;
-    followIngestAccess(*response);
+    const EngineSettings settings = EngineSettings::delivered([this](const char* key) { return settingValue(key); });
+    m_servicePort = settings.servicePort;
+    NX_PRINT_WITH_PREFIX(printPrefix()) << "settingsReceived" << " m_servicePort:" << settings.servicePort;
+    followIngestAccess(settings, *response);
     return response.releasePtr();
 }
 
-void Engine::followIngestAccess(SettingsResponse& response)
+void Engine::followIngestAccess(const EngineSettings& settings, SettingsResponse& response)
 {
-    const auto outcome = m_ingestAccess.delivered([this](const char* key) { return settingValue(key); });
+    const auto outcome = m_ingestAccess.delivered(settings);
     for (const auto& refusal: outcome.refused)
     {
         const std::string text = "The engine setting " + refusal.setting + " was not changed: " + refusal.reason
@@ -92,11 +95,11 @@ void Engine::pushDiagnosticEvent(Level level, std::string caption, std::string d
     pushPluginDiagnosticEvent(makePtr<PluginDiagnosticEvent>(level, std::move(caption), std::move(description)));
 }
 
-void Engine::threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options)
+void Engine::threadFuncZeromqLoop(StopSignal& stop, const RelayOptions& options)
 {
     try
     {
-        IngestRelay(m_servicePort, stopRequested, *m_link, m_ingestAccess, RelayLog(*this), *this,
+        IngestRelay(m_servicePort, stop, Environment::real(), *m_link, m_ingestAccess, RelayLog(*this), *this,
             options).run();
     }
     catch (...)

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include <device_agent/diagnostic_sink.h>
-#include <device_agent/loopback_link.h>
 #include <loop_kit/log_sink.h>
 #include <loop_kit/stoppable_thread.h>
 #include <nx/sdk/analytics/helpers/engine.h>
 #include <nx/sdk/helpers/settings_response.h>
+#include <protocol/engine_settings.h>
+#include <relay_link/diagnostic_sink.h>
+#include <relay_link/relay_link.h>
 
 #include "ingest_access.h"
 #include "ingest_relay.h"
@@ -34,7 +35,7 @@ public:
      */
     explicit Engine(RelayOptions relayOptions = {});
 
-    /** Stops and joins the relay thread: within about a second once its start-up wait is over. */
+    /** Stops and joins the relay thread: a stop wakes it at once, in its start-up wait too. */
     ~Engine() override;
 
     /** The ingest port in effect: the latest delivered setting, or the default the relay took. */
@@ -57,14 +58,14 @@ private:
      * Tells the server (an event, and the response's error for the setting) and the log of the
      * access settings refused, and the log of CURVE's public key.
      */
-    void followIngestAccess(nx::sdk::SettingsResponse& response);
+    void followIngestAccess(const EngineSettings& settings, nx::sdk::SettingsResponse& response);
 
-    void threadFuncZeromqLoop(const std::atomic<bool>& stopRequested, const RelayOptions& options);
+    void threadFuncZeromqLoop(StopSignal& stop, const RelayOptions& options);
 
 private:
     std::atomic<std::int32_t> m_servicePort;
     IngestAccessSettings m_ingestAccess; //< Who may feed the cameras: the relay reads it.
-    const std::shared_ptr<LoopbackLink> m_link; //< The agents keep it as long as they need it.
+    const std::shared_ptr<RelayLink> m_link; //< The agents keep it as long as they need it.
     StoppableThread m_thread; //< Last: see StoppableThread.
 };
 

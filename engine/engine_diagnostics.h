@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include <device_agent/diagnostic_sink.h>
 #include <loop_kit/diagnostic_limit.h>
 #include <protocol/camera_id_check.h>
+#include <relay_link/diagnostic_sink.h>
 
 #include "queue_drops.h"
 

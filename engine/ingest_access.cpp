@@ -9,11 +9,6 @@ namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
 
-enum Setting { allowedAppliances, curveSecretKey, allowedApplianceKeys };
-
-constexpr const char* kKeys[] = {
-    kAllowedAppliancesSetting, kCurveSecretKeySetting, kAllowedApplianceKeysSetting};
-
 /** The public key of a secret key text, or nothing when the text is no key. */
 std::optional<std::string> publicKeyOf(const std::string& secretKey)
 {
@@ -25,6 +20,20 @@ std::optional<std::string> publicKeyOf(const std::string& secretKey)
     return std::string(publicKey);
 }
 
+/**
+ * Takes a list setting's items in place of `items`, or, at a bad entry, keeps them and tells the
+ * refusal, which names the entry and what it is not.
+ */
+template<typename Item>
+void takeList(ParsedList<Item> parsed, std::vector<Item>& items, const char* key, const char* notAnItem,
+    IngestAccessSettings::Outcome& outcome)
+{
+    if (parsed.badEntry)
+        outcome.refused.push_back({key, "\"" + *parsed.badEntry + "\" is " + notAnItem});
+    else
+        items = std::move(parsed.items);
+}
+
 } // namespace
 
 bool IngestAccess::operator==(const IngestAccess& other) const
@@ -33,64 +42,49 @@ bool IngestAccess::operator==(const IngestAccess& other) const
         && allowedApplianceKeys == other.allowedApplianceKeys;
 }
 
-IngestAccessSettings::Outcome IngestAccessSettings::delivered(
-    const std::function<std::string(const char* key)>& settingValue)
+IngestAccessSettings::Outcome IngestAccessSettings::delivered(const EngineSettings& settings)
 {
     Outcome outcome;
     std::lock_guard<std::mutex> lock(m_mutex);
     IngestAccess access = m_access;
-    for (const Setting setting: {allowedAppliances, curveSecretKey, allowedApplianceKeys})
+    // Whether the setting's text differs from the last one delivered, which it then becomes.
+    const auto changed = [&](std::string EngineSettings::* text)
     {
-        std::string text = settingValue(kKeys[setting]);
-        if (text == m_texts[setting])
-            continue;
-        m_texts[setting] = text;
-        switch (setting)
+        if (settings.*text == m_texts.*text)
+            return false;
+        m_texts.*text = settings.*text;
+        return true;
+    };
+
+    if (changed(&EngineSettings::allowedAppliances))
+    {
+        takeList(parseAddressBlocks(settings.allowedAppliances), access.allowedAppliances,
+            kAllowedAppliancesSetting, "neither an IPv4 or IPv6 address nor a CIDR block", outcome);
+    }
+    if (changed(&EngineSettings::curveSecretKey))
+    {
+        // The entry is the secret itself: the reason never shows it.
+        const std::string& text = settings.curveSecretKey;
+        const auto publicKey = text.empty() ? std::nullopt : publicKeyOf(text);
+        if (text.empty())
         {
-            case allowedAppliances:
-            {
-                auto parsed = parseAddressBlocks(text);
-                if (parsed.badEntry)
-                {
-                    outcome.refused.push_back({kKeys[setting], "\"" + *parsed.badEntry
-                        + "\" is neither an IPv4 or IPv6 address nor a CIDR block"});
-                    continue;
-                }
-                access.allowedAppliances = std::move(parsed.items);
-                continue;
-            }
-            case curveSecretKey:
-            {
-                if (text.empty())
-                {
-                    access.curveSecretKey.clear();
-                    continue;
-                }
-                // The entry is the secret itself: the reason never shows it.
-                const auto publicKey = publicKeyOf(text);
-                if (!publicKey)
-                {
-                    outcome.refused.push_back({kKeys[setting],
-                        "the value is not a secret key of 40 characters of Z85"});
-                    continue;
-                }
-                access.curveSecretKey = text;
-                outcome.curvePublicKey = *publicKey;
-                continue;
-            }
-            case allowedApplianceKeys:
-            {
-                auto parsed = parseCurveKeyList(text);
-                if (parsed.badEntry)
-                {
-                    outcome.refused.push_back({kKeys[setting], "\"" + *parsed.badEntry
-                        + "\" is not a public key of 40 characters of Z85"});
-                    continue;
-                }
-                access.allowedApplianceKeys = std::move(parsed.items);
-                continue;
-            }
+            access.curveSecretKey.clear();
         }
+        else if (!publicKey)
+        {
+            outcome.refused.push_back(
+                {kCurveSecretKeySetting, "the value is not a secret key of 40 characters of Z85"});
+        }
+        else
+        {
+            access.curveSecretKey = text;
+            outcome.curvePublicKey = *publicKey;
+        }
+    }
+    if (changed(&EngineSettings::allowedApplianceKeys))
+    {
+        takeList(parseCurveKeyList(settings.allowedApplianceKeys), access.allowedApplianceKeys,
+            kAllowedApplianceKeysSetting, "not a public key of 40 characters of Z85", outcome);
     }
     if (access != m_access)
     {

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <protocol/address_block.h>
+#include <protocol/engine_settings.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -49,8 +49,8 @@ public:
         std::optional<std::string> curvePublicKey;
     };
 
-    /** The settings' texts by key, empty for one never delivered. */
-    Outcome delivered(const std::function<std::string(const char* key)>& settingValue);
+    /** Judges the delivery's access texts (the port is the relay's), each against its last one. */
+    Outcome delivered(const EngineSettings& settings);
 
     IngestAccess current() const;
     std::uint64_t version() const { return m_version; }
@@ -58,8 +58,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     IngestAccess m_access;
-    /** The texts last delivered, refused or not, in the order of the keys. */
-    std::string m_texts[3];
+    /** The access texts last delivered, refused or not; its port is not looked at. */
+    EngineSettings m_texts;
     std::atomic<std::uint64_t> m_version{0};
 };
 

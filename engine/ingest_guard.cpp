@@ -12,6 +12,7 @@
     #include <sys/resource.h>
 #endif
 
+#include <loop_kit/zap_endpoint.h>
 #include <loop_kit/zeromq_failure.h>
 #include <protocol/curve_key.h>
 
@@ -23,8 +24,6 @@ namespace {
 
 using Reason = IngestRefusals::Reason;
 
-/** Where ZeroMQ looks for a context's ZAP handler. */
-constexpr const char* kZapEndpoint = "inproc://zeromq.zap.01";
 constexpr const char* kMonitorEndpoint = "inproc://korvalith-ingest-monitor";
 
 constexpr int kMonitoredEvents = ZMQ_EVENT_ACCEPTED | ZMQ_EVENT_DISCONNECTED

@@ -8,7 +8,7 @@
 
 #include <zmq.hpp>
 
-#include <device_agent/diagnostic_sink.h>
+#include <relay_link/diagnostic_sink.h>
 
 #include "ingest_access.h"
 #include "ingest_refusals.h"
@@ -32,7 +32,7 @@ struct IngestBounds
  * Who may feed the cameras through the ingest socket, and how many at a time, enforced with
  * ZeroMQ's own mechanisms:
  *
- * - the ZAP handler of the link's context (inproc://zeromq.zap.01), for the ingest socket's ZAP
+ * - the ZAP handler of the link's context (kZapEndpoint), for the ingest socket's ZAP
  *   domain alone: a peer whose address AllowedAppliances does not list, or with CURVE on a key
  *   that AllowedApplianceKeys does not list, fails its handshake, before any of its frames is
  *   read and before it is sent a subscription;

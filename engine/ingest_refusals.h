@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include <device_agent/diagnostic_sink.h>
 #include <loop_kit/diagnostic_limit.h>
+#include <relay_link/diagnostic_sink.h>
 
 #include "relay_log.h"
 

@@ -3,11 +3,10 @@
 #include <chrono>
 #include <exception>
 #include <iterator>
-#include <thread>
 
 #include <zmq.hpp>
 
-#include <loop_kit/retry_pause.h>
+#include <loop_kit/wake_publisher.h>
 #include <loop_kit/zeromq_failure.h>
 #include <protocol/log_labels.h>
 #include <protocol/relay_bounds.h>
@@ -21,6 +20,9 @@ namespace nx::vms_server_plugins::analytics::sample {
 namespace {
 
 using namespace relay_bounds;
+
+/** How long the relay waits before it tries a failed step again: a lasting fault must not spin. */
+constexpr std::chrono::milliseconds kRetryPause{1000};
 
 /** How often that line comes at most. */
 constexpr auto kOtherCamerasLineInterval = std::chrono::minutes(1);
@@ -47,15 +49,17 @@ std::string_view cameraIdOf(std::string_view message)
 
 IngestRelay::IngestRelay(
     std::atomic<std::int32_t>& servicePort,
-    const std::atomic<bool>& stopRequested,
-    LoopbackLink& link,
+    StopSignal& stop,
+    Environment& environment,
+    RelayLink& link,
     const IngestAccessSettings& access,
     RelayLog log,
     DiagnosticSink& diagnostics,
     RelayOptions options)
     :
     m_servicePort(servicePort),
-    m_stopRequested(stopRequested),
+    m_stop(stop),
+    m_environment(environment),
     m_link(link),
     m_access(access),
     m_log(std::move(log)),
@@ -64,7 +68,7 @@ IngestRelay::IngestRelay(
     m_diagnostics(diagnostics),
     // Different from the register's first version, so that the first message reads the ids.
     m_camerasVersion(link.cameras().version() - 1),
-    m_nextOtherCamerasLine(std::chrono::steady_clock::now() + kOtherCamerasLineInterval)
+    m_nextOtherCamerasLine(environment.now() + kOtherCamerasLineInterval)
 {
 }
 
@@ -87,7 +91,7 @@ void IngestRelay::run() noexcept
     {
         logOtherCameras(); //< What the last minute counted.
         logQueueDrops();
-        m_diagnostics.sendQueueDropsLeft(std::chrono::steady_clock::now());
+        m_diagnostics.sendQueueDropsLeft(m_environment.now());
         m_log.line(" terminated!!");
     }
     catch (...)
@@ -122,9 +126,24 @@ auto IngestRelay::untilDone(Step&& step) -> std::optional<decltype(step())>
             if (const auto told = m_setUpFailures.failed(failure))
                 m_log.line(*told);
         }
-        if (!pauseBeforeRetry(m_stopRequested))
+        if (!pauseBeforeRetry())
             return std::nullopt;
     }
+}
+
+bool IngestRelay::pauseBeforeRetry()
+{
+    return m_environment.pause(m_environment.now() + kRetryPause, m_stop);
+}
+
+zmq::socket_t IngestRelay::wakeSubscriber(const std::string& topic)
+{
+    zmq::socket_t socket = zeromqStep(" socket error",
+        [&] { return zmq::socket_t(m_link.context(), zmq::socket_type::sub); });
+    zeromqStep(" socket option error", [&] { socket.set(zmq::sockopt::linger, kLinger); });
+    zeromqStep(" connect error", [&] { socket.connect(m_link.wakes().endpoint()); });
+    zeromqStep(" subscribe error", [&] { socket.set(zmq::sockopt::subscribe, topic); });
+    return socket;
 }
 
 zmq::socket_t IngestRelay::publisher()
@@ -173,7 +192,7 @@ void IngestRelay::serve()
     auto outside = untilDone([] { return zeromqStep(" socket error", [] { return OutsidePublisher(); }); });
     if (!outside)
         return;
-    const auto now = [] { return std::chrono::steady_clock::now(); };
+    const auto now = [this] { return m_environment.now(); };
     SocketBindings loopbackBindings(outside->socket(), SocketBindings::BindLines::afterFailure, m_log,
         {[&](const std::string& endpoint, const ZeromqFailure& failure)
             { m_diagnostics.loopbackUnbound(endpoint, failure.reason(), now()); },
@@ -182,7 +201,8 @@ void IngestRelay::serve()
     if (!loopbackBindings.listensOn(m_options.loopbackEndpoint))
         m_log.line(kOutsideOnlyLabel, m_options.loopbackEndpoint);
 
-    std::this_thread::sleep_for(m_options.startDelay);
+    if (!m_environment.pause(now() + m_options.startDelay, m_stop))
+        return;
 
     std::int32_t boundPort = takeFirstPort();
     // The ZAP handler before the ingest socket: no peer is ever accepted unjudged.
@@ -212,11 +232,20 @@ void IngestRelay::serve()
     if (!untilDone(subscribeToAll))
         return;
 
+    // The poll hears the stop through a socket of its own; a stop asked for before the wake is
+    // arranged is seen in the flag, which each turn looks at before it polls.
+    WakePublisher& wakes = m_link.wakes();
+    const std::string wakeTopic = wakes.newTopic();
+    auto wakeSocket = untilDone([&] { return wakeSubscriber(wakeTopic); });
+    if (!wakeSocket)
+        return;
+    const StopSignal::Wake wake(m_stop, [&wakes, &wakeTopic] { wakes.wake(wakeTopic); });
+
     bool busy = false; //< the turn before forwarded a message
-    while (!m_stopRequested)
+    while (!m_stop.requested())
     {
-        busy = forwardOne(*ingest, *publisher, *guard, *outside, busy);
-        m_link.wakes().takeInCommands(); //< Released agents' sockets go with their descriptors.
+        busy = forwardOne(*ingest, *publisher, *wakeSocket, *guard, *outside, busy);
+        wakes.takeInCommands(); //< Released agents' sockets go with their descriptors.
         followAccessChange(*ingest, *guard, ingestBindings);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
@@ -229,8 +258,8 @@ void IngestRelay::serve()
     // engine's, and goes once the agents have gone too.
 }
 
-bool IngestRelay::forwardOne(
-    zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard, OutsidePublisher& outside, bool busy)
+bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, zmq::socket_t& wake,
+    IngestGuard& guard, OutsidePublisher& outside, bool busy)
 {
     try
     {
@@ -239,24 +268,31 @@ bool IngestRelay::forwardOne(
         // its descriptor goes, at once rather than with the next message. The ingest guard's
         // handshakes and connections are taken in at every turn; the outside publisher's as they
         // come while no message does, and every few milliseconds while messages come.
-        const auto now = std::chrono::steady_clock::now();
+        // The wake socket ends the poll at a stop request; what it hears is only read away.
+        const auto now = m_environment.now();
         const bool outsideDue = outside.due(busy, now);
         const auto outsideItems = outside.pollItems();
-        constexpr std::size_t kOwnItems = 2 + IngestGuard::kPollItems;
+        constexpr std::size_t kFirstGuardItem = 3;
+        constexpr std::size_t kOwnItems = kFirstGuardItem + IngestGuard::kPollItems;
         zmq::pollitem_t items[kOwnItems + outsideItems.size()] = {
             {ingest.handle(), 0, ZMQ_POLLIN, 0},
             {publisher.handle(), 0, 0, 0},
+            {wake.handle(), 0, ZMQ_POLLIN, 0},
         };
-        guard.pollItems(items + 2);
+        guard.pollItems(items + kFirstGuardItem);
         std::copy(outsideItems.begin(), outsideItems.end(), items + kOwnItems);
         if (outsideDue)
-            zeromqStep(" poll error", [&] { zmq::poll(items, std::size(items), kPollTimeout); });
+            zeromqStep(" poll error", [&] { m_environment.poll(items, std::size(items), now + kPollTimeout); });
         else
-            zeromqStep(" poll error", [&] { zmq::poll(items, kOwnItems, outside.untilDue(now)); });
-        guard.serve(items + 2, std::chrono::steady_clock::now());
+            zeromqStep(" poll error", [&] { m_environment.poll(items, kOwnItems, now + outside.untilDue(now)); });
+        guard.serve(items + kFirstGuardItem, m_environment.now());
         if (outsideDue)
-            zeromqStep(" outside subscriber error",
-                [&] { outside.serve(items + kOwnItems, std::chrono::steady_clock::now()); });
+            zeromqStep(" outside subscriber error", [&] { outside.serve(items + kOwnItems, m_environment.now()); });
+        if ((items[2].revents & ZMQ_POLLIN) != 0)
+        {
+            zmq::message_t heard;
+            zeromqStep(" recv error", [&] { (void) wake.recv(heard, zmq::recv_flags::dontwait); });
+        }
         if ((items[0].revents & ZMQ_POLLIN) == 0)
             return false;
 
@@ -275,7 +311,7 @@ bool IngestRelay::forwardOne(
         const bool sent = zeromqStep(" send error",
             [&] { return publisher.send(message, zmq::send_flags::dontwait).has_value(); });
         if (!sent)
-            m_diagnostics.queueFull(cameraIdOf(message.to_string_view()), std::chrono::steady_clock::now());
+            m_diagnostics.queueFull(cameraIdOf(message.to_string_view()), m_environment.now());
 
         zeromqStep(" send error", [&] { outside.publish(outsideCopy); });
         return true;
@@ -284,7 +320,7 @@ bool IngestRelay::forwardOne(
     {
         // The turn ends; the next one, a moment later, polls again.
         m_log.failure(failure);
-        (void) pauseBeforeRetry(m_stopRequested);
+        (void) pauseBeforeRetry();
         return false;
     }
 }
@@ -319,10 +355,10 @@ void IngestRelay::checkCamera(std::string_view message)
             m_diagnostics.otherCamera();
             return;
         case CameraIdCheck::Verdict::nearMiss:
-            m_diagnostics.nearMiss(m_cameraCheck.nearMiss(), std::chrono::steady_clock::now());
+            m_diagnostics.nearMiss(m_cameraCheck.nearMiss(), m_environment.now());
             return;
         case CameraIdCheck::Verdict::noCamera:
-            m_diagnostics.noCamera(message, std::chrono::steady_clock::now());
+            m_diagnostics.noCamera(message, m_environment.now());
             return;
     }
 }

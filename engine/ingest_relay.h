@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 
-#include <device_agent/diagnostic_sink.h>
-#include <device_agent/loopback_link.h>
+#include <loop_kit/environment.h>
 #include <loop_kit/failure_episode.h>
+#include <loop_kit/stop_signal.h>
 #include <protocol/camera_id_check.h>
 #include <protocol/endpoints.h>
+#include <relay_link/diagnostic_sink.h>
+#include <relay_link/relay_link.h>
 
 #include "engine_diagnostics.h"
 #include "ingest_access.h"
@@ -44,9 +46,11 @@ struct RelayOptions
  * publisher in a context of its own (OutsidePublisher), on the loopback endpoint for subscribers
  * outside the plugin (`korvalith tap`).
  *
- * It shares two atomics with the engine: the ingest port, which the server's settings may change at
- * any time (each new port adds a binding; 0 adds none), and the stop flag, looked at once per turn;
- * it reads who may feed the cameras from the engine's access settings, which its IngestGuard
+ * It shares the ingest port with the engine, which the server's settings may change at any time
+ * (each new port adds a binding; 0 adds none), and the stop signal of its thread: a stop ends its
+ * start-up wait, its pause before a retry and its poll at once (its own wake, from the link's
+ * WakePublisher, reaches the poll). It reads the time and waits through its Environment. It reads
+ * who may feed the cameras from the engine's access settings, which its IngestGuard
  * enforces on the ingest socket (a change binds the ingest port again).
  * With the device agents it shares the link, in whose context its sockets live.
  *
@@ -65,15 +69,16 @@ class IngestRelay
 public:
     IngestRelay(
         std::atomic<std::int32_t>& servicePort,
-        const std::atomic<bool>& stopRequested,
-        LoopbackLink& link,
+        StopSignal& stop,
+        Environment& environment,
+        RelayLink& link,
         const IngestAccessSettings& access,
         RelayLog log,
         DiagnosticSink& diagnostics,
         RelayOptions options = {});
 
     /**
-     * Runs until the stop flag is seen. Never throws, and never ends before: every step that fails
+     * Runs until the stop is asked for. Never throws, and never ends before: every step that fails
      * is tried again about once a second, a set-up step (FailureEpisode) and a bind
      * (SocketBindings) with a line when it starts failing and one when it works again, a failed
      * turn with a line each time.
@@ -87,7 +92,7 @@ private:
     void serve();
 
     /**
-     * Runs a set-up step until it succeeds: its result, or nothing once the stop flag is set
+     * Runs a set-up step until it succeeds: its result, or nothing once the stop is asked for
      * before it has.
      */
     template<typename Step>
@@ -101,8 +106,14 @@ private:
      * forwarded one (busy) and the outside publisher is not due. Whether it forwarded one. The
      * guard's handshakes and connections are served at every turn.
      */
-    bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, IngestGuard& guard,
-        OutsidePublisher& outside, bool busy);
+    bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, zmq::socket_t& wake,
+        IngestGuard& guard, OutsidePublisher& outside, bool busy);
+
+    /** A socket that hears the relay's own wake, which a stop request sends it. */
+    zmq::socket_t wakeSubscriber(const std::string& topic);
+
+    /** Waits before the next attempt of a failed step: whether to try again (no stop came). */
+    bool pauseBeforeRetry();
 
     /** Sets CURVE anew and binds the ingest port again when the access settings have moved. */
     void followAccessChange(zmq::socket_t& ingest, IngestGuard& guard, SocketBindings& ingestBindings);
@@ -119,8 +130,9 @@ private:
 
 private:
     std::atomic<std::int32_t>& m_servicePort;
-    const std::atomic<bool>& m_stopRequested;
-    LoopbackLink& m_link;
+    StopSignal& m_stop;
+    Environment& m_environment;
+    RelayLink& m_link;
     const IngestAccessSettings& m_access;
     const RelayLog m_log;
     const RelayOptions m_options;

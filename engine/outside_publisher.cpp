@@ -9,6 +9,7 @@
 
 #include <zmq_addon.hpp>
 
+#include <loop_kit/zap_endpoint.h>
 #include <protocol/relay_bounds.h>
 
 #include "peer_socket.h"
@@ -16,9 +17,6 @@
 namespace nx::vms_server_plugins::analytics::sample {
 
 namespace {
-
-/** Where a context's ZAP handler listens, as ZeroMQ has it; one handler per context. */
-constexpr const char* kZapEndpoint = "inproc://zeromq.zap.01";
 
 /** The outside publisher's own domain, apart from any other ZAP handler of the process. */
 constexpr const char* kZapDomain = "loopback-subscribers";

@@ -26,9 +26,6 @@ public:
 
     bool requested() const { return m_requested.load(std::memory_order_acquire); }
 
-    /** For a loop that only looks at the flag between short waits of its own. */
-    operator const std::atomic<bool>&() const { return m_requested; }
-
     /** Sets the flag and wakes the loop's wait, if it waits; again, it does nothing more. */
     void request() noexcept;
 

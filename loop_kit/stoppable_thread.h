@@ -19,7 +19,7 @@ namespace nx::vms_server_plugins::analytics::sample {
 class StoppableThread
 {
 public:
-    /** A body that only looks at the flag may take it as `const std::atomic<bool>&`. */
+    /** A body that only looks at the flag or waits on it may take it as `const StopSignal&`. */
     using Body = std::function<void(StopSignal& stop)>;
 
     /** Starts the thread; throws std::system_error if it cannot. */

@@ -1,8 +1,7 @@
 #include "plugin_manifest.h"
 
-#include <engine/relay_endpoints.h>
-#include <engine/service_port.h>
 #include <engine/settings_model.h>
+#include <protocol/engine_settings.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
 
@@ -10,17 +9,19 @@ namespace {
 
 using namespace settings_model;
 
+/** The page of the engine settings, as their table declares them. */
 Json engineSettingsModel()
 {
-    return oneGroupModel("Engine settings", Json::array({
-        spinBox(kServicePortSetting, "Service Port", kDefaultServicePort, 1024, 65535),
-        textField(kAllowedAppliancesSetting, "Allowed Appliances",
-            "IPv4 and IPv6 addresses and CIDR blocks, separated by commas or blanks; empty: any address"),
-        textField(kCurveSecretKeySetting, "CURVE Secret Key",
-            "The engine's secret key, 40 characters of Z85 (korvalith keys); empty: CURVE off"),
-        textField(kAllowedApplianceKeysSetting, "Allowed Appliance Keys",
-            "The appliances' public keys, separated by commas or blanks; empty: any key"),
-    }));
+    const EngineSettings defaults;
+    Json items = Json::array();
+    for (const EngineSettingRow& row: kEngineSettingRows)
+    {
+        if (row.number)
+            items.push_back(spinBox(row.key, row.caption, defaults.*row.number, row.minimum, row.maximum));
+        else
+            items.push_back(textField(row.key, row.caption, row.description));
+    }
+    return oneGroupModel("Engine settings", std::move(items));
 }
 
 } // namespace

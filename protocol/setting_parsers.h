@@ -15,6 +15,16 @@ namespace nx::vms_server_plugins::analytics::sample {
 std::int32_t parseFlag(std::string_view text);
 
 /**
+ * The leading decimal integer of a ServicePort setting, read like C's atoi: leading white space
+ * skipped, an optional sign, then the digits up to the first non-digit; 0 when there are none.
+ *
+ * Unlike atoi it is defined for every text: a number beyond the 32-bit range saturates to the
+ * nearest end of it. No port range is applied: 0, negative and too large ports are the relay's
+ * business.
+ */
+std::int32_t parseServicePort(std::string_view text);
+
+/**
  * A whole text as a C integer literal with automatic base: leading white space and a sign allowed;
  * "0x" or "0X" introduces hexadecimal, a leading 0 octal, anything else is decimal. Nothing when
  * the text is empty, holds anything after the number, or leaves the signed 32-bit range.

@@ -10,7 +10,7 @@ namespace korvalith::test {
 
 using namespace nx::sdk;
 
-Ptr<DeviceAgent> makeAgent(const std::string& deviceId, std::shared_ptr<LoopbackLink> link,
+Ptr<DeviceAgent> makeAgent(const std::string& deviceId, std::shared_ptr<RelayLink> link,
     nx::vms_server_plugins::analytics::sample::Environment& environment)
 {
     return makePtr<DeviceAgent>(makePtr<DeviceInfo>(deviceId).get(), std::move(link), environment);

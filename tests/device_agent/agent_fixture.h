@@ -11,14 +11,14 @@
 namespace korvalith::test {
 
 using nx::vms_server_plugins::analytics::sample::DeviceAgent;
-using nx::vms_server_plugins::analytics::sample::LoopbackLink;
+using nx::vms_server_plugins::analytics::sample::RelayLink;
 
 /**
  * A device agent for the camera of this id, as the engine of this link builds one; by default of
  * a link that no relay serves, in the real environment.
  */
 nx::sdk::Ptr<DeviceAgent> makeAgent(
-    const std::string& deviceId, std::shared_ptr<LoopbackLink> link = std::make_shared<LoopbackLink>(),
+    const std::string& deviceId, std::shared_ptr<RelayLink> link = std::make_shared<RelayLink>(),
     nx::vms_server_plugins::analytics::sample::Environment& environment =
         nx::vms_server_plugins::analytics::sample::Environment::real());
 

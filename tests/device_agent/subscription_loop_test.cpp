@@ -42,7 +42,7 @@ const std::string kOtherCamera = "{5E1F0A00-0000-4000-8000-000000000002}";
 class RunningLoop
 {
 public:
-    RunningLoop(LoopCamera& camera, std::shared_ptr<LoopbackLink> link, Environment& environment,
+    RunningLoop(LoopCamera& camera, std::shared_ptr<RelayLink> link, Environment& environment,
         const std::string& deviceId = kCamera)
         :
         m_link(std::move(link)),
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    const std::shared_ptr<LoopbackLink> m_link;
+    const std::shared_ptr<RelayLink> m_link;
     SubscriptionLoop m_loop;
     StoppableThread m_thread;
 };
@@ -454,7 +454,7 @@ TEST(SubscriptionLoop, MessagesDroppedBeforeTheFirstFrameDoNotResetTheIdleCount)
 // The relay binds a moment after the agents of a starting engine connect: they must not miss it.
 TEST(SubscriptionLoop, ConnectsBeforeTheEngineBindsAndIsServedOnceItDoes)
 {
-    const auto link = std::make_shared<LoopbackLink>();
+    const auto link = std::make_shared<RelayLink>();
     ManualEnvironment environment;
     LoopCamera camera;
     RunningLoop loop(camera, link, environment);

@@ -10,11 +10,11 @@ constexpr char kSubscribe = 1;
 
 } // namespace
 
-TestPublisher::TestPublisher(): TestPublisher(std::make_shared<LoopbackLink>())
+TestPublisher::TestPublisher(): TestPublisher(std::make_shared<RelayLink>())
 {
 }
 
-TestPublisher::TestPublisher(std::shared_ptr<LoopbackLink> link): TestPublisher(std::move(link), {})
+TestPublisher::TestPublisher(std::shared_ptr<RelayLink> link): TestPublisher(std::move(link), {})
 {
 }
 
@@ -22,7 +22,7 @@ TestPublisher::TestPublisher(const std::string& endpoint): TestPublisher(nullptr
 {
 }
 
-TestPublisher::TestPublisher(std::shared_ptr<LoopbackLink> link, const std::string& endpoint):
+TestPublisher::TestPublisher(std::shared_ptr<RelayLink> link, const std::string& endpoint):
     m_link(std::move(link))
 {
     if (!m_link)

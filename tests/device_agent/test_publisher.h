@@ -9,11 +9,11 @@
 
 #include <zmq.hpp>
 
-#include <device_agent/loopback_link.h>
+#include <relay_link/relay_link.h>
 
 namespace korvalith::test {
 
-using nx::vms_server_plugins::analytics::sample::LoopbackLink;
+using nx::vms_server_plugins::analytics::sample::RelayLink;
 
 /**
  * The engine's relay as a test drives it: publishes messages to the subscribers, and sees each
@@ -27,13 +27,13 @@ public:
     TestPublisher();
 
     /** The engine's side of a link that subscribers may have connected to already. */
-    explicit TestPublisher(std::shared_ptr<LoopbackLink> link);
+    explicit TestPublisher(std::shared_ptr<RelayLink> link);
 
     /** Another process's side: binds this TCP endpoint in a context of its own. */
     explicit TestPublisher(const std::string& endpoint);
 
     /** The link whose endpoint this publisher holds, for the agents it feeds; none for TCP. */
-    const std::shared_ptr<LoopbackLink>& link() const { return m_link; }
+    const std::shared_ptr<RelayLink>& link() const { return m_link; }
 
     /** The endpoint bound, with the port that it got. */
     const std::string& endpoint() const { return m_endpoint; }
@@ -45,10 +45,10 @@ public:
     void publish(std::string_view text);
 
 private:
-    TestPublisher(std::shared_ptr<LoopbackLink> link, const std::string& endpoint);
+    TestPublisher(std::shared_ptr<RelayLink> link, const std::string& endpoint);
 
 
-    std::shared_ptr<LoopbackLink> m_link;
+    std::shared_ptr<RelayLink> m_link;
     std::optional<zmq::context_t> m_ownContext;
     zmq::socket_t m_socket;
     std::string m_endpoint;

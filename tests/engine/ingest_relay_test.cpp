@@ -39,6 +39,17 @@ constexpr auto kDeliveryStartDelay = 1s;
 /** Covers a poll timeout and a retry interval. */
 constexpr auto kNextTurnTimeout = 3s;
 
+/** A release that waits for no poll timeout or start-up wait, with room for a loaded machine. */
+constexpr auto kPromptRelease = 250ms;
+
+template<typename Release>
+std::chrono::steady_clock::duration timed(Release&& release)
+{
+    const auto start = std::chrono::steady_clock::now();
+    release();
+    return std::chrono::steady_clock::now() - start;
+}
+
 const std::string kPrefix = "[engine..}] ";
 const std::string kRelay = "threadFuncZeromqLoop";
 
@@ -186,6 +197,35 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
     EXPECT_EQ(told[1].rfind("2|Ingest port cannot be bound|The engine cannot listen for the appliances on port 9013 "
         "(tcp://*:9013): " + std::string(zmq_strerror(takenEndpointError("tcp://*:9013"))), 0), 0u) << told[1];
     EXPECT_EQ(told[2], "0|Ingest port bound|The engine listens for the appliances on port 9013 (tcp://*:9013) again.");
+}
+
+// A stop wakes the relay wherever it waits; the server may release the engine before or after its
+// agents.
+TEST_F(IngestRelayTest, ReleasingTheEngineReturnsAtOnceInItsStartUpWaitAndWhileItPolls)
+{
+    loopbackHolder.release();
+    engine = makeEngine(/*startDelay*/ 1h);
+    ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " start!!", 1s));
+    EXPECT_LT(timed([&] { engine.reset(); }), kPromptRelease) << "in the start-up wait";
+    EXPECT_EQ(log.count(kRelay + " terminated!!"), 1u);
+
+    for (const bool agentFirst: {false, true})
+    {
+        SCOPED_TRACE(agentFirst ? "the agent released first" : "the engine released first");
+        engine = makeEngine(/*startDelay*/ 0s);
+        auto agent = nx::sdk::toPtr(engine->obtainDeviceAgent(
+            makePtr<nx::sdk::DeviceInfo>("{6A5B4C3D-0000-4000-8000-00000000000B}").get()).value());
+        ASSERT_TRUE(agent);
+        // The relay polls once it has forwarded the tap's probes.
+        ASSERT_TRUE(tap.relays(9011, kFirstBindTimeout));
+        if (agentFirst)
+        {
+            EXPECT_LT(timed([&] { agent.reset(); }), kPromptRelease);
+        }
+        EXPECT_LT(timed([&] { engine.reset(); }), kPromptRelease);
+        EXPECT_LT(timed([&] { agent.reset(); }), kPromptRelease);
+    }
+    EXPECT_EQ(log.count(kRelay + " terminated!!"), 3u);
 }
 
 // The appliance sends the camera's id in lower case: the camera gets none of it, the log says

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <engine/service_port.h>
+#include <protocol/setting_parsers.h>
 
 namespace korvalith::test {
 namespace {

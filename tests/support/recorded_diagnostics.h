@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <device_agent/diagnostic_sink.h>
+#include <relay_link/diagnostic_sink.h>
 
 namespace korvalith::test {
 

@@ -15,6 +15,8 @@
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
 
+#include <loop_kit/zap_endpoint.h>
+
 #include "tool_process.h"
 
 namespace korvalith::test {
@@ -47,6 +49,7 @@ private:
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using nx::vms_server_plugins::analytics::sample::kZapEndpoint;
 
 const std::string kCameraId = "6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D";
 
@@ -266,7 +269,7 @@ public:
     KeyGate(zmq::context_t& context, std::vector<std::string> allowedKeys):
         m_socket(context, zmq::socket_type::rep), m_allowedKeys(std::move(allowedKeys))
     {
-        m_socket.bind("inproc://zeromq.zap.01");
+        m_socket.bind(kZapEndpoint);
         m_thread = std::thread([this] { run(); });
     }
 

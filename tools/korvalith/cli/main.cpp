@@ -46,6 +46,9 @@ int main(int argc, char** argv)
 
     CLI::App app{"korvalith: drive, feed and inspect the korvalith analytics plugin", "korvalith"};
     app.require_subcommand(1);
+    // Options are --name on every system: on Windows too a value that begins with "/" (a path
+    // under Wine or MSYS) is a value, not an option. The subcommands inherit it.
+    app.allow_windows_style_options(false);
     for (const auto addCommand: kCommands)
         addCommand(app);
 

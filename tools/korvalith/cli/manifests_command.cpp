@@ -88,7 +88,6 @@ void addManifestsCommand(CLI::App& app)
         "{\"plugin\", \"engine\", \"deviceAgent\"}.");
     command->footer(
         "A manifest that cannot be had is null in the document, with the reason on standard error.\n"
-        "Takes a few seconds: the engine's relay cannot be stopped during its first 5 seconds.\n"
         "Exit status: 0 all three printed; 1 any missing or the plugin cannot be loaded; 2 bad arguments.\n");
     addPluginOptions(*command, options->plugin);
     command->add_option("--device", options->deviceId, "Device id of the agent to create")

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -39,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using nx::vms_server_plugins::analytics::sample::StopSignal;
 using nx::vms_server_plugins::analytics::sample::StoppableThread;
 
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
@@ -87,11 +87,11 @@ nlohmann::json typeNamesOf(PluginHost& host)
     return TypeNames(nlohmann::json::parse(*manifest, nullptr, /*allow_exceptions*/ false)).all();
 }
 
-void followLog(const std::atomic<bool>& stop, ViewHub& hub, const std::string& logPath)
+void followLog(const StopSignal& stop, ViewHub& hub, const std::string& logPath)
 {
     LogTail log(logPath);
     auto nextFigures = std::chrono::steady_clock::now();
-    while (!stop)
+    while (!stop.requested())
     {
         hub.logLines(log.newLines());
         if (std::chrono::steady_clock::now() >= nextFigures)
@@ -99,11 +99,11 @@ void followLog(const std::atomic<bool>& stop, ViewHub& hub, const std::string& l
             hub.tick();
             nextFigures += kFiguresEvery;
         }
-        std::this_thread::sleep_for(kLogPoll);
+        (void) stop.waitUntil(std::chrono::steady_clock::now() + kLogPoll);
     }
 }
 
-void replaySamples(const std::atomic<bool>& stop, const std::vector<JsonLine>& messages, int port,
+void replaySamples(const StopSignal& stop, const std::vector<JsonLine>& messages, int port,
     const fs::path& logPath)
 {
     try
@@ -111,8 +111,8 @@ void replaySamples(const std::atomic<bool>& stop, const std::vector<JsonLine>& m
         AppliancePublisher publisher(localIngestEndpoint(port));
         if (!waitForRelay(publisher, logPath, port, report))
             return;
-        replay(publisher, messages, [&stop] { return stop.load(); });
-        if (!stop)
+        replay(publisher, messages, [&stop] { return stop.requested(); });
+        if (!stop.requested())
             report("replayed " + std::to_string(messages.size()) + " sample messages");
     }
     catch (const std::exception& e)
@@ -152,12 +152,12 @@ int runView(const ViewOptions& options)
 
     server.serve();
     report("the page is at " + server.pageUrl());
-    const StoppableThread logFollower([&hub, &logPath](const std::atomic<bool>& stop) { followLog(stop, hub, logPath.string()); });
+    const StoppableThread logFollower([&hub, &logPath](const StopSignal& stop) { followLog(stop, hub, logPath.string()); });
     std::optional<StoppableThread> replayer;
     if (!samples.empty())
     {
         const int port = hostOptions.portGiven ? hostOptions.port : kDefaultServicePort;
-        replayer.emplace([&samples, port, &logPath](const std::atomic<bool>& stop)
+        replayer.emplace([&samples, port, &logPath](const StopSignal& stop)
             { replaySamples(stop, samples, port, logPath); });
     }
     session.run();

@@ -28,10 +28,10 @@ ConnectionReader::~ConnectionReader()
         drop(pending);
 }
 
-void ConnectionReader::run(const std::atomic<bool>& stop)
+void ConnectionReader::run(const StopSignal& stop)
 {
     std::vector<Socket> sockets;
-    while (!stop)
+    while (!stop.requested())
     {
         const auto now = Clock::now();
         const bool listening = now >= m_listenAgainAt;

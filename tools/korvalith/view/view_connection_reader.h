@@ -1,15 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
+
+#include <loop_kit/stop_signal.h>
 
 #include "view_connection_limit.h"
 #include "view_request_head.h"
 #include "view_socket.h"
 
 namespace korvalith::tool {
+
+using nx::vms_server_plugins::analytics::sample::StopSignal;
 
 /**
  * Takes the page server's connections and reads their request heads, all on one thread that
@@ -43,7 +46,7 @@ public:
     ConnectionReader& operator=(const ConnectionReader&) = delete;
 
     /** Until stop is set; looks at it at least every tenth of a second. */
-    void run(const std::atomic<bool>& stop);
+    void run(const StopSignal& stop);
 
 private:
     using Clock = std::chrono::steady_clock;

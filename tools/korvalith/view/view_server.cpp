@@ -255,7 +255,7 @@ void ViewServer::serve()
         return;
     m_workers = std::make_unique<httplib::ThreadPool>(m_threads);
     m_reader.emplace(
-        [this](const std::atomic<bool>& stop)
+        [this](const StopSignal& stop)
         {
             ConnectionReader reader(m_http->listeningSocket(), m_connections, {},
                 [this](socket_t socket, RequestHead head)

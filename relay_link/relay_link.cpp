@@ -1,4 +1,4 @@
-#include "loopback_link.h"
+#include "relay_link.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,7 +61,7 @@ std::string uniqueEndpoint()
 
 } // namespace
 
-LoopbackLink::LoopbackLink():
+RelayLink::RelayLink():
     m_context(startedContext()),
     m_endpoint(uniqueEndpoint()),
     m_wakes(wakePublisherOf(m_context))

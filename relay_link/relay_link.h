@@ -27,14 +27,14 @@ namespace nx::vms_server_plugins::analytics::sample {
  * once, because ZeroMQ aborts the process when it cannot get their descriptors later; a socket
  * that cannot get its descriptors is a plain EMFILE error of the agent instead.
  */
-class LoopbackLink
+class RelayLink
 {
 public:
     /**
      * Creates the context, starts its threads and names the endpoint; throws std::system_error
      * when it cannot (EMFILE when the process has too few descriptors left for them).
      */
-    LoopbackLink();
+    RelayLink();
 
     zmq::context_t& context() { return m_context; }
 
