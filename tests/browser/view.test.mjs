@@ -378,7 +378,7 @@ describe('korvalith view with the loopback endpoint held by another process', ()
       await waitUntil('the loopback endpoint\'s state', async () => (await loopback.isVisible())
         && (await loopback.textContent()).includes('not bound'));
       assert.match(await loopback.textContent(),
-        /^loopback tcp:\/\/127\.0\.0\.1:788 not bound: (Address already in use|Permission denied) \(\d+\); the cameras are still served/);
+        /^loopback tcp:\/\/127\.0\.0\.1:788 not bound: (Address (already )?in use|Permission denied) \(\d+\); the cameras are still served/);
     } finally {
       await browser.close();
       if (holder.listening) holder.close();
