@@ -31,9 +31,9 @@ static __inline errno_t __cdecl gmtime_s(struct tm* parts, const time_t* time)
 {
     return _gmtime64_s(parts, time);
 }
-static __inline int __cdecl timespec_get(struct timespec* spec, int base)
+static __inline int __cdecl timespec_get(struct timespec* moment, int base)
 {
-    return _timespec64_get((struct _timespec64*)spec, base);
+    return _timespec64_get((struct _timespec64*)moment, base);
 }
 #ifdef __cplusplus
 }
