@@ -12,7 +12,9 @@
     #include <sys/resource.h>
 #endif
 
+#include <loop_kit/monitor_event.h>
 #include <loop_kit/zap_endpoint.h>
+#include <loop_kit/zap_reply.h>
 #include <loop_kit/zeromq_failure.h>
 #include <protocol/curve_key.h>
 
@@ -144,13 +146,10 @@ void IngestGuard::readMonitor(Clock::time_point now)
             [&] { return zmq::recv_multipart(m_monitor, std::back_inserter(frames), zmq::recv_flags::dontwait); });
         if (!received)
             return;
-        if (frames.size() < 2 || frames[0].size() != 6)
+        const auto event = frames.size() < 2 ? std::nullopt : monitorEvent(frames[0]);
+        if (!event)
             continue;
-        std::uint16_t event = 0;
-        std::uint32_t value = 0;
-        std::memcpy(&event, frames[0].data(), sizeof event);
-        std::memcpy(&value, static_cast<const char*>(frames[0].data()) + sizeof event, sizeof value);
-        onEvent(event, value, frames[1].to_string(), now);
+        onEvent(event->event, event->value, frames[1].to_string(), now);
     }
 }
 
@@ -240,15 +239,9 @@ void IngestGuard::answerZap(Clock::time_point now)
         if (!received)
             return;
         const char* const status = judge(request, now);
-        const std::string id = request.size() > requestId ? request[requestId].to_string() : std::string();
-        std::vector<zmq::message_t> reply;
-        reply.emplace_back(std::string_view("1.0"));
-        reply.emplace_back(id);
-        reply.emplace_back(std::string_view(status));
-        reply.emplace_back(std::string_view(std::strcmp(status, "200") == 0 ? "OK" : "Refused"));
-        reply.emplace_back(); //< No user id.
-        reply.emplace_back(); //< No metadata.
-        zeromqStep(" zap send error", [&] { (void) zmq::send_multipart(m_zap, reply); });
+        const std::string_view id = request.size() > requestId ? request[requestId].to_string_view() : std::string_view();
+        const bool allowed = std::strcmp(status, "200") == 0;
+        zeromqStep(" zap send error", [&] { sendZapReply(m_zap, id, allowed, "Refused"); });
     }
 }
 

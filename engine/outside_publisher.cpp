@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
 #include <zmq_addon.hpp>
 
+#include <loop_kit/monitor_event.h>
 #include <loop_kit/zap_endpoint.h>
+#include <loop_kit/zap_reply.h>
 #include <protocol/relay_bounds.h>
 
 #include "peer_socket.h"
@@ -25,9 +26,6 @@ constexpr const char* kMonitorEndpoint = "inproc://loopback-subscribers.monitor"
 
 /** A ZAP request after its envelope: version, request id, domain, address, identity, mechanism. */
 constexpr std::size_t kZapRequestFrames = 6;
-
-/** A monitor event's first frame: the event (16 bits) and its value (32 bits), host order. */
-constexpr std::size_t kMonitorEventBytes = 6;
 
 } // namespace
 
@@ -110,15 +108,7 @@ void OutsidePublisher::answerHandshakes(Clock::time_point now)
             return;
         const bool admitted = request.size() >= kZapRequestFrames && m_admission.admit(now);
         const std::string_view requestId = request.size() > 1 ? request[1].to_string_view() : std::string_view();
-        std::array<zmq::const_buffer, 6> reply = {
-            zmq::str_buffer("1.0"),
-            zmq::buffer(requestId),
-            admitted ? zmq::str_buffer("200") : zmq::str_buffer("400"),
-            admitted ? zmq::str_buffer("OK") : zmq::str_buffer("Too many subscribers"),
-            zmq::str_buffer(""), //< user id
-            zmq::str_buffer(""), //< metadata
-        };
-        (void) zmq::send_multipart(m_handshakes, reply);
+        sendZapReply(m_handshakes, requestId, admitted, "Too many subscribers");
     }
 }
 
@@ -129,16 +119,13 @@ void OutsidePublisher::readMonitor()
         std::vector<zmq::message_t> event;
         if (!zmq::recv_multipart(m_monitor, std::back_inserter(event), zmq::recv_flags::dontwait))
             return;
-        if (event.empty() || event[0].size() != kMonitorEventBytes)
+        const auto told = event.empty() ? std::nullopt : monitorEvent(event[0]);
+        if (!told)
             continue;
-        std::uint16_t kind = 0;
-        std::uint32_t value = 0;
-        std::memcpy(&kind, event[0].data(), sizeof kind);
-        std::memcpy(&value, static_cast<const char*>(event[0].data()) + sizeof kind, sizeof value);
-        if (kind == ZMQ_EVENT_ACCEPTED)
-            m_admission.accepted(static_cast<int>(value));
-        else if (kind == ZMQ_EVENT_DISCONNECTED)
-            m_admission.closed(static_cast<int>(value));
+        if (told->event == ZMQ_EVENT_ACCEPTED)
+            m_admission.accepted(static_cast<int>(told->value));
+        else if (told->event == ZMQ_EVENT_DISCONNECTED)
+            m_admission.closed(static_cast<int>(told->value));
     }
 }
 
