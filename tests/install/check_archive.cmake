@@ -1,6 +1,6 @@
 # Run as: cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DSTRINGS=<strings program>
 #               -DSOURCE_DIR=<sources> -DARCHIVE=<tar.gz|zip> [-DTOOL=<file name of the tool>]
-#               [-DEMULATOR=<runner|of|the|tool>] -P check_archive.cmake
+#               [-DEMULATOR=<runner|of|the|tool>] [-DSANITIZER=<checker>] -P check_archive.cmake
 #
 # The archive of `make package`, unpacked in a folder of its own and run from yet another working
 # directory: the tool finds the plugin and the samples that travel with it, its `manifests`,
@@ -41,10 +41,17 @@ foreach(sample IN LISTS samples)
 endforeach()
 
 # What `strings` shows of the tool and the plugin names neither the sources' folder nor the build's.
+# A build with a runtime checker is never shipped, and AddressSanitizer writes the full source path
+# of every instrumented global into the binary, past -ffile-prefix-map: there the check has no say.
 if(NOT TOOL)
     set(TOOL korvalith)
 endif()
-file(GLOB binaries "${root}/bin/${TOOL}" "${root}/plugins/korvalith_analytics_plugin/*")
+set(binaries "")
+if(SANITIZER)
+    message(STATUS "Build paths not looked for: a build with ${SANITIZER} instrumentation names its sources")
+else()
+    file(GLOB binaries "${root}/bin/${TOOL}" "${root}/plugins/korvalith_analytics_plugin/*")
+endif()
 foreach(binary IN LISTS binaries)
     run(COMMAND "${STRINGS}" -a "${binary}" RESULT result OUTPUT text ERROR errors)
     if(NOT result EQUAL 0)
