@@ -13,6 +13,7 @@
 #include <protocol/zeromq_filter.h>
 
 #include "relay_endpoints.h"
+#include "serve_cadence.h"
 #include "socket_bindings.h"
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -242,10 +243,11 @@ void IngestRelay::serve()
     const StopSignal::Wake wake(m_stop, [&wakes, &wakeTopic] { wakes.wake(wakeTopic); });
 
     bool busy = false; //< the turn before forwarded a message
+    ServeCadence cadence;
     while (!m_stop.requested())
     {
-        busy = forwardOne(*ingest, *publisher, *wakeSocket, *guard, *outside, busy);
-        wakes.takeInCommands(); //< Released agents' sockets go with their descriptors.
+        busy = forwardOne(*ingest, *publisher, SideSockets{*wakeSocket, *guard, *outside, wakes},
+            cadence.due(busy, now()), cadence.nextDue());
         followAccessChange(*ingest, *guard, ingestBindings);
         followPortChange(boundPort, ingestBindings);
         ingestBindings.retryDue();
@@ -258,40 +260,45 @@ void IngestRelay::serve()
     // engine's, and goes once the agents have gone too.
 }
 
-bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, zmq::socket_t& wake,
-    IngestGuard& guard, OutsidePublisher& outside, bool busy)
+bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, const SideSockets& sides,
+    bool sidesDue, std::chrono::steady_clock::time_point nextDue)
 {
     try
     {
-        // The publisher is waited on too, for nothing to read: so it takes in the agents' commands
-        // while no message comes, and a released agent's in-process pipe ends, and its socket with
-        // its descriptor goes, at once rather than with the next message. The ingest guard's
-        // handshakes and connections are taken in at every turn; the outside publisher's as they
-        // come while no message does, and every few milliseconds while messages come.
-        // The wake socket ends the poll at a stop request; what it hears is only read away.
+        // The message path's own two sockets at every turn: the publisher is waited on too, for
+        // nothing to read, so that it takes in the agents' commands while no message comes and a
+        // released agent's in-process pipe ends, and its socket with its descriptor goes, at once
+        // rather than with the next message. The others as the cadence has them: the wake, which
+        // ends the poll at a stop request (what it hears is only read away), the ingest guard's
+        // handshakes and connections, the outside publisher's, and the wake publisher's commands.
         const auto now = m_environment.now();
-        const bool outsideDue = outside.due(busy, now);
-        const auto outsideItems = outside.pollItems();
-        constexpr std::size_t kFirstGuardItem = 3;
-        constexpr std::size_t kOwnItems = kFirstGuardItem + IngestGuard::kPollItems;
-        zmq::pollitem_t items[kOwnItems + outsideItems.size()] = {
+        const auto outsideItems = sides.outside.pollItems();
+        constexpr std::size_t kPathItems = 2;
+        constexpr std::size_t kFirstGuardItem = kPathItems + 1;
+        constexpr std::size_t kFirstOutsideItem = kFirstGuardItem + IngestGuard::kPollItems;
+        zmq::pollitem_t items[kFirstOutsideItem + outsideItems.size()] = {
             {ingest.handle(), 0, ZMQ_POLLIN, 0},
             {publisher.handle(), 0, 0, 0},
-            {wake.handle(), 0, ZMQ_POLLIN, 0},
+            {sides.wake.handle(), 0, ZMQ_POLLIN, 0},
         };
-        guard.pollItems(items + kFirstGuardItem);
-        std::copy(outsideItems.begin(), outsideItems.end(), items + kOwnItems);
-        if (outsideDue)
-            zeromqStep(" poll error", [&] { m_environment.poll(items, std::size(items), now + kPollTimeout); });
-        else
-            zeromqStep(" poll error", [&] { m_environment.poll(items, kOwnItems, now + outside.untilDue(now)); });
-        guard.serve(items + kFirstGuardItem, m_environment.now());
-        if (outsideDue)
-            zeromqStep(" outside subscriber error", [&] { outside.serve(items + kOwnItems, m_environment.now()); });
-        if ((items[2].revents & ZMQ_POLLIN) != 0)
+        sides.guard.pollItems(items + kFirstGuardItem);
+        std::copy(outsideItems.begin(), outsideItems.end(), items + kFirstOutsideItem);
+        if (!sidesDue)
         {
-            zmq::message_t heard;
-            zeromqStep(" recv error", [&] { (void) wake.recv(heard, zmq::recv_flags::dontwait); });
+            zeromqStep(" poll error", [&] { m_environment.poll(items, kPathItems, nextDue); });
+        }
+        else
+        {
+            zeromqStep(" poll error", [&] { m_environment.poll(items, std::size(items), now + kPollTimeout); });
+            sides.wakes.takeInCommands(); //< Released agents' sockets go with their descriptors.
+            sides.guard.serve(items + kFirstGuardItem, m_environment.now());
+            zeromqStep(" outside subscriber error",
+                [&] { sides.outside.serve(items + kFirstOutsideItem, m_environment.now()); });
+            if ((items[kPathItems].revents & ZMQ_POLLIN) != 0)
+            {
+                zmq::message_t heard;
+                zeromqStep(" recv error", [&] { (void) sides.wake.recv(heard, zmq::recv_flags::dontwait); });
+            }
         }
         if ((items[0].revents & ZMQ_POLLIN) == 0)
             return false;
@@ -313,7 +320,7 @@ bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, zm
         if (!sent)
             m_diagnostics.queueFull(cameraIdOf(message.to_string_view()), m_environment.now());
 
-        zeromqStep(" send error", [&] { outside.publish(outsideCopy); });
+        zeromqStep(" send error", [&] { sides.outside.publish(outsideCopy); });
         return true;
     }
     catch (const ZeromqFailure& failure)

@@ -49,7 +49,8 @@ struct RelayOptions
  * It shares the ingest port with the engine, which the server's settings may change at any time
  * (each new port adds a binding; 0 adds none), and the stop signal of its thread: a stop ends its
  * start-up wait, its pause before a retry and its poll at once (its own wake, from the link's
- * WakePublisher, reaches the poll). It reads the time and waits through its Environment. It reads
+ * WakePublisher, reaches the poll), or within ServeCadence::kBusyInterval while messages come back
+ * to back. It reads the time and waits through its Environment. It reads
  * who may feed the cameras from the engine's access settings, which its IngestGuard
  * enforces on the ingest socket (a change binds the ingest port again).
  * With the device agents it shares the link, in whose context its sockets live.
@@ -101,13 +102,22 @@ private:
     zmq::socket_t publisher();
     zmq::socket_t ingestSubscriber();
 
+    /** The relay's sockets beside its message path, which a ServeCadence has it take in. */
+    struct SideSockets
+    {
+        zmq::socket_t& wake;
+        IngestGuard& guard;
+        OutsidePublisher& outside;
+        WakePublisher& wakes;
+    };
+
     /**
-     * Forwards at most one message; waits for one at most one poll timeout, unless the turn before
-     * forwarded one (busy) and the outside publisher is not due. Whether it forwarded one. The
-     * guard's handshakes and connections are served at every turn.
+     * Forwards at most one message. Where the side sockets are due, takes them in too and waits
+     * for one at most one poll timeout; else waits for the message alone, until nextDue. Whether
+     * it forwarded one.
      */
-    bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, zmq::socket_t& wake,
-        IngestGuard& guard, OutsidePublisher& outside, bool busy);
+    bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, const SideSockets& sides,
+        bool sidesDue, std::chrono::steady_clock::time_point nextDue);
 
     /** A socket that hears the relay's own wake, which a stop request sends it. */
     zmq::socket_t wakeSubscriber(const std::string& topic);

@@ -1,6 +1,5 @@
 #include "outside_publisher.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -61,19 +60,6 @@ std::array<zmq::pollitem_t, 3> OutsidePublisher::pollItems()
         {m_monitor.handle(), 0, ZMQ_POLLIN, 0},
         {m_publisher.handle(), 0, ZMQ_POLLIN, 0},
     }};
-}
-
-bool OutsidePublisher::due(bool relayBusy, Clock::time_point now)
-{
-    if (relayBusy && now < m_nextBusyServe)
-        return false;
-    m_nextBusyServe = now + kBusyServeInterval;
-    return true;
-}
-
-std::chrono::milliseconds OutsidePublisher::untilDue(Clock::time_point now) const
-{
-    return std::chrono::ceil<std::chrono::milliseconds>(std::max(m_nextBusyServe - now, Clock::duration::zero()));
 }
 
 void OutsidePublisher::serve(const zmq::pollitem_t* items, Clock::time_point now)

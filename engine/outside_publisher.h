@@ -25,8 +25,8 @@ namespace nx::vms_server_plugins::analytics::sample {
  * most so many messages, and a frame from outside is at most so many bytes.
  *
  * Made, used and destroyed on the relay thread alone: the relay binds the socket (socket()),
- * polls pollItems() with its own sockets, hands what they show to serve(), and publishes each
- * message with publish(), which never waits.
+ * polls pollItems() with its own sockets as its ServeCadence has it, hands what they show to
+ * serve(), and publishes each message with publish(), which never waits.
  */
 class OutsidePublisher
 {
@@ -38,22 +38,8 @@ public:
 
     zmq::socket_t& socket() { return m_publisher; }
 
-    /** How often the relay takes in the outside sockets at least while messages come back to back. */
-    static constexpr Clock::duration kBusyServeInterval = std::chrono::milliseconds(10);
-
     /** The ZAP handler, the monitor and the publisher, for their input, in that order. */
     std::array<zmq::pollitem_t, 3> pollItems();
-
-    /**
-     * Whether the relay's next poll takes in pollItems(): always after a turn that forwarded
-     * nothing; while it forwards messages, once every kBusyServeInterval, so that the cameras'
-     * messages do not pay for polling these sockets each; meanwhile the relay waits for its own
-     * sockets until the outside ones are due.
-     */
-    bool due(bool relayBusy, Clock::time_point now);
-
-    /** While not due: how long until it is, at most kBusyServeInterval. */
-    std::chrono::milliseconds untilDue(Clock::time_point now) const;
 
     /** Takes in what the items show ready, as the poll of pollItems() left them: never waits. */
     void serve(const zmq::pollitem_t* items, Clock::time_point now);
@@ -71,7 +57,6 @@ private:
 
 private:
     OutsideAdmission m_admission;
-    Clock::time_point m_nextBusyServe;
     // Declared before the sockets, which go first.
     zmq::context_t m_context;
     zmq::socket_t m_handshakes;
