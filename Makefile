@@ -134,7 +134,7 @@ soak: deps
 # message beside json::parse of it, end to end through the plugin beside raw ZeroMQ relays over
 # TCP and in process, the CPU per message, idle cost, memory and stop times. Prints the table of
 # every figure with its target and writes bench/results.json and the plots; a run takes about
-# twelve minutes.
+# fifteen minutes.
 BENCH_PACKAGES := $(PACKAGES) libbenchmark-dev gnuplot-nox
 BENCH_TARGETS  := korvalith_analytics_plugin korvalith_bench_translation \
                   korvalith_bench_delivery korvalith_bench_report

@@ -52,7 +52,7 @@ step "idle agents, memory and stop times"
 # message that no camera takes none either). Each topology runs in a process of its own, the
 # publisher in a child process; the turns alternate so that a passing load of the machine falls
 # on all of them.
-step "CPU per delivered message: plugin and raw relays with parse, ${CPU_TURNS:=3} turns each"
+step "CPU per delivered message: plugin and raw relays with parse, ${CPU_TURNS:=5} turns each"
 set --
 for file in "$source_dir"/samples/*.jsonl; do
     case "$file" in */losses.jsonl|*/entrance_lower_case_id.jsonl) continue ;; esac
