@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <zmq.hpp>
 
+#include <engine/outside_admission.h>
 #include <protocol/endpoints.h>
 #include <tests/support/process_probes/process_usage.h>
+#include <tests/support/process_probes/tcp_ports.h>
 
 #include "appliance_messages.h"
 #include "counting_handler.h"
@@ -32,6 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
+using nx::vms_server_plugins::analytics::sample::OutsideBounds;
 
 constexpr int kIngestPort = 9355;
 constexpr std::size_t kMaxSubscribers = 8;
@@ -231,6 +234,10 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     }
     // Then room for their connections and a few hundred more: not for the engine's side of 400
     // connections too.
+    const std::string endpoint = kLoopbackEndpoint;
+    const int loopbackPort = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+    const auto before = tcpConnectionsOnPort(loopbackPort);
+    ASSERT_TRUE(before) << "/proc/net/tcp cannot be read";
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit lowered = saved;
@@ -238,11 +245,23 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     for (auto& socket: flood)
         socket.connect(kLoopbackEndpoint);
-    // Until the connections have come about: the descriptors held stay the same for a second.
-    for (int held = descriptorCount(), last = -1; held != last;)
+    // Until the flood has been answered: it was seen (many connections open at once, or many
+    // closed), and no more than the subscribers let in are left open. While the engine has yet to
+    // refuse a pile of them, the descriptors may stand at the limit itself, with none left for the
+    // camera and the appliance below.
+    const int letIn = static_cast<int>(OutsideBounds{}.maxSubscribers);
+    int mostOpen = 0; //< Both ends of a connection count, each in this network.
+    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;)
     {
-        std::this_thread::sleep_for(1s);
-        last = std::exchange(held, descriptorCount());
+        // Not read while no descriptor is left: the flood is not answered yet.
+        if (const auto counts = tcpConnectionsOnPort(loopbackPort))
+        {
+            mostOpen = std::max(mostOpen, counts->open);
+            const bool seen = mostOpen >= kConnections / 4 || counts->closed - before->closed >= kConnections / 2;
+            if (seen && counts->open <= 2 * letIn + 4)
+                break;
+        }
+        std::this_thread::sleep_for(20ms);
     }
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     const auto agent = m_session.addAgent(kCameraA, handler.get());

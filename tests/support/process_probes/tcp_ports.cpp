@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include <arpa/inet.h>
@@ -66,6 +69,35 @@ bool loopbackPortListening(int port)
         return false;
     const sockaddr_in address = addressOf(INADDR_LOOPBACK, port);
     return ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+std::optional<TcpConnectionCounts> tcpConnectionsOnPort(int port)
+{
+    // Each line after the heading: "sl local_address rem_address st ...", the addresses as
+    // HEXADDRESS:HEXPORT, the state in hex.
+    constexpr int kTimeWait = 0x06;
+    constexpr int kListen = 0x0A;
+    const auto portOf = [](const std::string& address)
+        { return static_cast<int>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16)); };
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    if (!std::getline(table, line))
+        return std::nullopt;
+    TcpConnectionCounts counts;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state.empty() || (portOf(local) != port && portOf(remote) != port))
+            continue;
+        const int code = std::stoi(state, nullptr, 16);
+        if (code == kTimeWait)
+            ++counts.closed;
+        else if (code != kListen)
+            ++counts.open;
+    }
+    return counts;
 }
 
 } // namespace korvalith::test
