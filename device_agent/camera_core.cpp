@@ -14,27 +14,6 @@ namespace {
 
 constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
 
-/** What one message reads of its camera: the settings and the frame time when it arrived. */
-class MessageReadings final: public CameraReadings
-{
-public:
-    MessageReadings(std::int64_t frameTimestampUs, std::shared_ptr<const DeviceSettings> settings):
-        m_frameTimestampUs(frameTimestampUs), m_settings(std::move(settings))
-    {
-    }
-
-    std::int64_t frameTimestampUs() const override { return m_frameTimestampUs; }
-    bool enableMetadata() const override { return m_settings->enableMetadata; }
-    bool skipNullFaceObject() const override { return m_settings->skipNullFaceObject; }
-    bool skipNullPlateObject() const override { return m_settings->skipNullPlateObject; }
-    bool showCounter() const override { return m_settings->showCounter; }
-    bool enableDebugDump() const override { return m_settings->enableDebugDump; }
-
-private:
-    const std::int64_t m_frameTimestampUs;
-    const std::shared_ptr<const DeviceSettings> m_settings;
-};
-
 } // namespace
 
 CameraCore::CameraCore(std::string cameraId, CameraTracks tracks, CameraOutput& output):
@@ -85,8 +64,8 @@ void CameraCore::messageArrived(std::string_view text, Clock::time_point now)
     }
 
     m_diagnostics.messageHandled();
-    deliver(handleMessage(text, MessageReadings(frameTimestampUs, std::atomic_load(&m_settings)), m_tracks),
-        now);
+    const CameraReadings readings{frameTimestampUs, *std::atomic_load(&m_settings)};
+    deliver(handleMessage(text, readings, m_tracks), now);
     m_idlePollCount = 0;
 }
 

@@ -2,26 +2,23 @@
 
 #include <cstdint>
 
+#include <protocol/device_settings.h>
+
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
- * What the translation reads of its camera: the settings and the time of the latest video frame.
- * The device agent's core gives each message those in effect when it arrived, so that all of the
- * message's packets agree however the server changes them meanwhile.
+ * What the translation reads of its camera for one message: the time of the latest video frame
+ * and the settings, both as they were when the message arrived, so that all of the message's
+ * packets agree however the server changes them meanwhile. The device agent's core makes one per
+ * message from its own; `korvalith check`, the tests and the benchmark make their own.
+ *
+ * A plain value: whoever makes one copies it; the translation only reads it, on the caller's thread.
  */
-class CameraReadings
+struct CameraReadings
 {
-public:
-    virtual ~CameraReadings() = default;
-
     /** Time of the latest video frame, corrected; 0 before the first frame. */
-    virtual std::int64_t frameTimestampUs() const = 0;
-
-    virtual bool enableMetadata() const = 0;
-    virtual bool skipNullFaceObject() const = 0;
-    virtual bool skipNullPlateObject() const = 0;
-    virtual bool showCounter() const = 0;
-    virtual bool enableDebugDump() const = 0;
+    std::int64_t frameTimestampUs = 0;
+    DeviceSettings settings;
 };
 
 } // namespace nx::vms_server_plugins::analytics::sample

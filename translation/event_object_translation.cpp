@@ -117,7 +117,8 @@ TranslationOutput generateObjectMetadataPacket(
     return objectListPacket(kOperation, message, kObjectList, readings,
         [&](ObjectMetadataPacket& packet, const json& objects)
         {
-            packet.setDurationUs(readings.enableMetadata() ? kDurationWithMetadataUs : kDurationWithoutMetadataUs);
+            packet.setDurationUs(
+                readings.settings.enableMetadata ? kDurationWithMetadataUs : kDurationWithoutMetadataUs);
             const json& caption = MessageReader::valueAt(message, kCaption);
             for (const json& entry: objects)
                 packet.addItem(makeObject(message, entry, caption, tracks).get());

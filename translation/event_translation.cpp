@@ -37,7 +37,7 @@ Ptr<ObjectMetadataPacket> makeCounterPacket(const json& counterValue, const std:
     const CameraReadings& readings, const CameraTracks& tracks)
 {
     auto packet = makePtr<ObjectMetadataPacket>();
-    packet->setTimestampUs(readings.frameTimestampUs());
+    packet->setTimestampUs(readings.frameTimestampUs);
     packet->setDurationUs(kCounterDurationUs);
 
     auto item = makePtr<ObjectMetadata>();
@@ -69,7 +69,7 @@ TranslationOutput generateEventMetadataPacket(
             return output;
 
         auto packet = makePtr<EventMetadataPacket>();
-        packet->setTimestampUs(readings.frameTimestampUs());
+        packet->setTimestampUs(readings.frameTimestampUs);
         packet->setDurationUs(kEventDurationUs);
 
         auto item = makePtr<EventMetadata>();
@@ -79,7 +79,7 @@ TranslationOutput generateEventMetadataPacket(
         item->setDescription(MessageReader::readString(description));
         packet->addItem(item.get());
 
-        if (readings.showCounter())
+        if (readings.settings.showCounter)
         {
             const json& counterValue = MessageReader::valueAt(message, kCounterValue);
             if (!counterValue.is_null())

@@ -83,7 +83,7 @@ TranslationOutput handleMessage(std::string_view text, const CameraReadings& rea
         checkNestingDepth(text);
         json message = json::parse(text.begin(), text.end());
         checkNothingAfterValue(text);
-        if (readings.enableDebugDump())
+        if (readings.settings.enableDebugDump)
             dumpMessage(message, output);
         if (!message.is_object())
             return output;

@@ -55,9 +55,9 @@ bool isClass(const json& entry, std::string_view objectClass)
 // Annotations that the skip settings leave out: plates without text, faces without analysis.
 bool isSkipped(const json& entry, const CameraReadings& readings)
 {
-    if (readings.skipNullPlateObject() && isClass(entry, kPlateClass) && inEntry(entry, kPlateText).is_null())
+    if (readings.settings.skipNullPlateObject && isClass(entry, kPlateClass) && inEntry(entry, kPlateText).is_null())
         return true;
-    return readings.skipNullFaceObject() && isClass(entry, kFaceClass) && inEntry(entry, kFace).is_null();
+    return readings.settings.skipNullFaceObject && isClass(entry, kFaceClass) && inEntry(entry, kFace).is_null();
 }
 
 Ptr<ObjectMetadata> makeObject(const json& entry, std::int32_t trackId, CameraTracks& tracks)
@@ -94,7 +94,7 @@ TranslationOutput generateObjectMetadataPacket_only(
                     continue;
                 const std::int32_t trackId = MessageReader::readInt32(inEntry(entry, kTrackId));
                 // With metadata off, only the tracks of recent events are shown.
-                if (!readings.enableMetadata() && !tracks.trackCache().probe(trackId))
+                if (!readings.settings.enableMetadata && !tracks.trackCache().probe(trackId))
                     continue;
                 packet.addItem(makeObject(entry, trackId, tracks).get());
             }

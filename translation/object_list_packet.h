@@ -33,7 +33,7 @@ TranslationOutput objectListPacket(std::string_view operation, const nlohmann::j
             return output;
 
         auto packet = nx::sdk::makePtr<nx::sdk::analytics::ObjectMetadataPacket>();
-        packet->setTimestampUs(readings.frameTimestampUs());
+        packet->setTimestampUs(readings.frameTimestampUs);
         std::forward<Fill>(fill)(*packet, list);
         output.packets.push_back(std::move(packet));
     }

@@ -4,9 +4,28 @@
 #include <nx/sdk/analytics/i_event_metadata_packet.h>
 #include <nx/sdk/analytics/i_object_metadata_packet.h>
 
+#include <translation/camera_readings.h>
 #include <translation/message_handling.h>
 
 namespace korvalith::bench {
+
+namespace {
+
+using nx::vms_server_plugins::analytics::sample::CameraReadings;
+
+/** The same for every message: the counter on, metadata on, the unanalysed objects skipped. */
+constexpr CameraReadings kReadings = []
+{
+    CameraReadings readings{1'700'000'000'000'000, {}};
+    readings.settings.enableMetadata = true;
+    readings.settings.skipNullFaceObject = true;
+    readings.settings.skipNullPlateObject = true;
+    readings.settings.showCounter = true;
+    readings.settings.enableDebugDump = false;
+    return readings;
+}();
+
+} // namespace
 
 BenchCamera::BenchCamera():
     m_tracks(nx::vms_server_plugins::analytics::sample::CameraTracks::random()),
@@ -16,7 +35,7 @@ BenchCamera::BenchCamera():
 
 void BenchCamera::handle(std::string_view text)
 {
-    const auto output = nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, m_tracks);
+    const auto output = nx::vms_server_plugins::analytics::sample::handleMessage(text, kReadings, m_tracks);
     for (const auto& line: output.lines)
         printLine(line.text);
     for (const auto& packet: output.packets)

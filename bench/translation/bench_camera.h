@@ -7,7 +7,6 @@
 
 #include <nx/sdk/analytics/i_metadata_packet.h>
 
-#include <translation/camera_readings.h>
 #include <translation/camera_tracks.h>
 
 namespace korvalith::bench {
@@ -17,7 +16,7 @@ namespace korvalith::bench {
  * every part of a message is translated (counter on, every annotation taken), a video time,
  * and a push that only counts. Log lines go to the library's log stream, as the agent's do.
  */
-class BenchCamera final: public nx::vms_server_plugins::analytics::sample::CameraReadings
+class BenchCamera final
 {
 public:
     BenchCamera();
@@ -25,21 +24,12 @@ public:
     /** Handles one message as the subscription loop does, then counts and prints its output. */
     void handle(std::string_view text);
 
-    std::int64_t frameTimestampUs() const override { return kFrameTimestampUs; }
-    bool enableMetadata() const override { return true; }
-    bool skipNullFaceObject() const override { return true; }
-    bool skipNullPlateObject() const override { return true; }
-    bool showCounter() const override { return true; }
-    bool enableDebugDump() const override { return false; }
-
     std::size_t eventPackets() const { return m_eventPackets; }
     std::size_t objectPackets() const { return m_objectPackets; }
     std::size_t lines() const { return m_lines; }
     const std::string& lastLine() const { return m_lastLine; }
 
 private:
-    static constexpr std::int64_t kFrameTimestampUs = 1'700'000'000'000'000;
-
     void pushMetadataPacket(const nx::sdk::analytics::IMetadataPacket* packet);
     void printLine(std::string_view text);
 

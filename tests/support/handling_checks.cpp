@@ -102,11 +102,11 @@ void handleInput(const std::string& input, RecordingCamera& camera)
     if (input.empty())
         return;
     const auto flags = static_cast<std::uint8_t>(input[0]);
-    camera.debugDump = flags & kDebugDump;
-    camera.metadata = flags & kMetadata;
-    camera.skipNullFace = flags & kSkipNullFace;
-    camera.skipNullPlate = flags & kSkipNullPlate;
-    camera.counter = flags & kCounter;
+    camera.readings.settings.enableDebugDump = flags & kDebugDump;
+    camera.readings.settings.enableMetadata = flags & kMetadata;
+    camera.readings.settings.skipNullFaceObject = flags & kSkipNullFace;
+    camera.readings.settings.skipNullPlateObject = flags & kSkipNullPlate;
+    camera.readings.settings.showCounter = flags & kCounter;
     camera.handle(std::string_view(input).substr(1));
 }
 

@@ -16,7 +16,7 @@ void RecordingCamera::record(nx::vms_server_plugins::analytics::sample::Translat
 
 void RecordingCamera::handle(std::string_view text)
 {
-    record(nx::vms_server_plugins::analytics::sample::handleMessage(text, *this, tracks));
+    record(nx::vms_server_plugins::analytics::sample::handleMessage(text, readings, tracks));
 }
 
 } // namespace korvalith::test

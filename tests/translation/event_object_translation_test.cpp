@@ -73,7 +73,7 @@ TEST_F(EventObjectTranslation, GivesOneObjectPerEntryInListOrder)
 
 TEST_F(EventObjectTranslation, DurationFollowsEnableMetadata)
 {
-    camera.metadata = false;
+    camera.readings.settings.enableMetadata = false;
     objects(eventWith("[" + entry("") + "]"));
     EXPECT_EQ(lastPacket.durationUs, 1200000);
 }
@@ -176,7 +176,7 @@ TEST_F(EventObjectTranslation, NoListGivesNoPacketSilently)
         R"({"caption":"c","event":{"object_list":[]}})", R"({"caption":"c","event":{"object_list":{}}})",
         R"({"caption":"c"})"})
     {
-        const auto output = generateObjectMetadataPacket(json::parse(text), camera, camera.tracks);
+        const auto output = generateObjectMetadataPacket(json::parse(text), camera.readings, camera.tracks);
         EXPECT_TRUE(output.packets.empty()) << text;
         camera.record(output);
     }

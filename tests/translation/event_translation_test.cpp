@@ -32,7 +32,7 @@ protected:
      */
     nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> translate(const json& message)
     {
-        TranslationOutput output = generateEventMetadataPacket(message, camera, camera.tracks);
+        TranslationOutput output = generateEventMetadataPacket(message, camera.readings, camera.tracks);
         nx::sdk::Ptr<nx::sdk::analytics::IEventMetadataPacket> event;
         if (!output.packets.empty())
         {
@@ -76,7 +76,7 @@ TEST_F(EventTranslation, GivesOneActiveEventStampedWithTheFrameTime)
 
 TEST_F(EventTranslation, PushesTheCounterObjectItselfWhenAsked)
 {
-    camera.counter = true;
+    camera.readings.settings.showCounter = true;
     const auto packet = translate(json::parse(kIntrusion));
     ASSERT_TRUE(packet);
     ASSERT_EQ(camera.pushed.size(), 1U);
@@ -107,7 +107,7 @@ TEST_F(EventTranslation, PushesTheCounterObjectItselfWhenAsked)
 
 TEST_F(EventTranslation, WritesTheCounterValueAsA32BitDecimal)
 {
-    camera.counter = true;
+    camera.readings.settings.showCounter = true;
     for (const auto& [value, text]: {std::pair{"[7.9]", "7"}, {"[-3]", "-3"}, {"[true]", "1"},
         {"[4294967296]", "0"}, {"[0]", "0"}})
     {
@@ -120,7 +120,7 @@ TEST_F(EventTranslation, WritesTheCounterValueAsA32BitDecimal)
 
 TEST_F(EventTranslation, WithoutACounterValueGivesTheEventAlone)
 {
-    camera.counter = true;
+    camera.readings.settings.showCounter = true;
     json noCounter = json::parse(kIntrusion);
     noCounter["event"].erase("counter");
     json noValue = json::parse(kIntrusion);
@@ -150,7 +150,7 @@ TEST_F(EventTranslation, AbsentTextsGiveNothingSilently)
 
 TEST_F(EventTranslation, EmptyTextsAreTexts)
 {
-    camera.counter = true;
+    camera.readings.settings.showCounter = true;
     json message = withCounter("[1]");
     message["caption"] = "";
     message["description"] = "";
@@ -175,7 +175,7 @@ class EventTranslationFailure: public EventTranslation, public testing::WithPara
 
 TEST_P(EventTranslationFailure, LosesEventAndCounterWithOneLine)
 {
-    camera.counter = GetParam().counter;
+    camera.readings.settings.showCounter = GetParam().counter;
     EXPECT_FALSE(translate(json::parse(GetParam().message)));
     EXPECT_THAT(camera.pushed, IsEmpty());
     ASSERT_EQ(camera.lines.size(), 1U);
@@ -216,7 +216,7 @@ TEST_F(EventTranslation, CounterErrorsDoNotMatterWhileTheCounterIsOff)
 
 TEST_F(EventTranslation, ReadsTheVideoTimeAtEachPacket)
 {
-    camera.frameTimeUs = 42;
+    camera.readings.frameTimestampUs = 42;
     EXPECT_EQ(see(translate(json::parse(kIntrusion))).timestampUs, 42);
 }
 

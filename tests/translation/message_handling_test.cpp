@@ -42,8 +42,8 @@ protected:
 
 TEST_F(MessageHandling, PushesCounterEventObjectThenMetaInThisOrder)
 {
-    camera.counter = true;
-    camera.metadata = false; //< the meta object passes only through the event's cache record
+    camera.readings.settings.showCounter = true;
+    camera.readings.settings.enableMetadata = false; //< the meta object passes only through the event's cache record
     EXPECT_THAT(handle(kStart + "," + kEvent + "," + kMeta + "}"),
         ElementsAre(Kind::object, Kind::event, Kind::object, Kind::object));
     EXPECT_EQ(see(camera.pushed[0].get()).items[0].typeId, "korvalith.plugin.obj_counter");
@@ -115,11 +115,11 @@ TEST_F(MessageHandling, ANulByteAfterTheValueIsAnError)
 
 TEST_F(MessageHandling, AnEscapedNulInATextReachesTheServerAsTheReplacementCharacterWithWhatFollows)
 {
-    camera.metadata = true;
+    camera.readings.settings.enableMetadata = true;
     const std::string text = kStart + R"(,"caption":"Registered person\u0000 NOT registered: alarm",)"
         R"("description":"\u0000\u0000","event":{"trigger_type":"FR","object_list":[{"tid":1,"class":"face",)"
         R"("bbox":{"x0":0,"y0":0,"x1":1,"y1":1},"face":{"name":"Ann\u0000e"}}]}})";
-    const TranslationOutput output = handleMessage(text, camera, camera.tracks);
+    const TranslationOutput output = handleMessage(text, camera.readings, camera.tracks);
     ASSERT_EQ(output.packets.size(), 2U);
     const std::string replacement(kReplacementCharacter);
     const auto event = see(output.packets[0].get());
@@ -165,7 +165,7 @@ TEST_F(MessageHandling, AHugeBrokenMessageGivesAShortLine)
 
 TEST_F(MessageHandling, DumpsTheMessageIndentedWithTextAsItCame)
 {
-    camera.debugDump = true;
+    camera.readings.settings.enableDebugDump = true;
     handle(kStart + R"(,"caption":"Z)" "\xC3\xA4" R"(hlung","n":[1]})");
     ASSERT_EQ(camera.lines.size(), 1U);
     EXPECT_EQ(camera.lines[0],

@@ -66,7 +66,7 @@ TEST_F(MetaTranslation, NoAnnotationsGiveNoPacketSilently)
     for (const char* text: {R"({"meta":{}})", R"({"meta":{"metadata":{}}})",
         R"({"meta":{"metadata":{"annotations":[]}}})", R"({"meta":{"metadata":{"annotations":null}}})"})
     {
-        const auto output = generateObjectMetadataPacket_only(json::parse(text), camera, camera.tracks);
+        const auto output = generateObjectMetadataPacket_only(json::parse(text), camera.readings, camera.tracks);
         EXPECT_TRUE(output.packets.empty()) << text;
         camera.record(output);
     }
@@ -97,8 +97,8 @@ TEST_F(MetaTranslation, SkipSettingsDropPlatesWithoutTextAndFacesWithoutAnalysis
         Case{true, true, R"({"class":"lp","track_id":"x","bbox":7})", false}})
     {
         SCOPED_TRACE(c.annotation);
-        camera.skipNullFace = c.skipFace;
-        camera.skipNullPlate = c.skipPlate;
+        camera.readings.settings.skipNullFaceObject = c.skipFace;
+        camera.readings.settings.skipNullPlateObject = c.skipPlate;
         const auto items = objects(metaWith("[" + c.annotation + "]"));
         EXPECT_EQ(items.size(), c.kept ? 1U : 0U);
     }
@@ -112,7 +112,7 @@ TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
     const json message = metaWith("[" + annotation(7, "person") + "," + annotation(8, "person") + ","
         + annotation(9, "person") + "]");
 
-    camera.metadata = false;
+    camera.readings.settings.enableMetadata = false;
     auto items = objects(message);
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[0].trackId, fixtureTrackUuid(7));
@@ -120,15 +120,15 @@ TEST_F(MetaTranslation, CaptionsComeFromTheTrackCacheAndGateWhileMetadataIsOff)
     EXPECT_EQ(items[1].trackId, fixtureTrackUuid(9));
     EXPECT_THAT(items[1].attributeTexts(), ElementsAre("caption="));
 
-    camera.metadata = true;
+    camera.readings.settings.enableMetadata = true;
     items = objects(message);
     ASSERT_EQ(items.size(), 3U);
     EXPECT_THAT(items[1].attributes, IsEmpty());
 
-    camera.metadata = false;
+    camera.readings.settings.enableMetadata = false;
     RecordingCamera fresh;
-    fresh.metadata = false;
-    const auto output = generateObjectMetadataPacket_only(message, fresh, fresh.tracks);
+    fresh.readings.settings.enableMetadata = false;
+    const auto output = generateObjectMetadataPacket_only(message, fresh.readings, fresh.tracks);
     ASSERT_EQ(output.packets.size(), 1U) << "a packet without items is still a packet";
     EXPECT_THAT(see(output.packets[0].get()).items, IsEmpty());
 }
@@ -137,7 +137,7 @@ TEST_F(MetaTranslation, ConsideredTracksStayRecentInTheCache)
 {
     for (int key = 1; key <= 16; ++key)
         camera.cache.put(key, "c");
-    camera.metadata = false;
+    camera.readings.settings.enableMetadata = false;
     objects(metaWith("[" + annotation(1, "person") + "," + annotation(99, "person") + "]"));
     camera.cache.put(17, "new");
     EXPECT_TRUE(camera.cache.probe(1));
@@ -204,7 +204,7 @@ TEST_F(MetaTranslation, AnyErrorLosesTheWholePacketWithOneLine)
 
 TEST_F(MetaTranslation, TrackIdIsReadBeforeTheCacheGate)
 {
-    camera.metadata = false;
+    camera.readings.settings.enableMetadata = false;
     expectLoss(metaWith(R"([{"class":"person","bbox":[0,0,1,1]}])"), "type must be number, but is null");
 }
 

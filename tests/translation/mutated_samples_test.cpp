@@ -87,10 +87,10 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
             mutate(message, random);
         const json before = message;
 
-        camera.counter = random() % 2;
-        camera.metadata = random() % 2;
-        camera.skipNullFace = random() % 2;
-        camera.skipNullPlate = random() % 2;
+        camera.readings.settings.showCounter = random() % 2;
+        camera.readings.settings.enableMetadata = random() % 2;
+        camera.readings.settings.skipNullFaceObject = random() % 2;
+        camera.readings.settings.skipNullPlateObject = random() % 2;
 
         std::size_t besidesOwnPacket = 0;
         for (int operation = 0; operation < 3; ++operation)
@@ -98,11 +98,11 @@ TEST(MutatedSamples, NoTranslationThrowsOrLogsMoreThanOneLine)
             TranslationOutput output;
             ASSERT_NO_THROW({
                 if (operation == 0)
-                    output = generateEventMetadataPacket(message, camera, camera.tracks);
+                    output = generateEventMetadataPacket(message, camera.readings, camera.tracks);
                 else if (operation == 1)
-                    output = generateObjectMetadataPacket(message, camera, camera.tracks);
+                    output = generateObjectMetadataPacket(message, camera.readings, camera.tracks);
                 else
-                    output = generateObjectMetadataPacket_only(message, camera, camera.tracks);
+                    output = generateObjectMetadataPacket_only(message, camera.readings, camera.tracks);
             }) << message.dump();
             ASSERT_LE(output.lines.size(), 1U) << message.dump();
             const bool produced = !output.packets.empty();

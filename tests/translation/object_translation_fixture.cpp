@@ -14,7 +14,7 @@ ObjectTranslationFixture::ObjectTranslationFixture(Translation translation, std:
 
 std::vector<SeenItem> ObjectTranslationFixture::objects(const nlohmann::json& message)
 {
-    auto output = m_translation(message, camera, camera.tracks);
+    auto output = m_translation(message, camera.readings, camera.tracks);
     if (output.packets.empty())
     {
         ADD_FAILURE() << "no packet; " << (output.lines.empty() ? std::string() : output.lines.back().text);
@@ -28,7 +28,7 @@ std::vector<SeenItem> ObjectTranslationFixture::objects(const nlohmann::json& me
 
 void ObjectTranslationFixture::expectLoss(const nlohmann::json& message, const std::string& error)
 {
-    const auto output = m_translation(message, camera, camera.tracks);
+    const auto output = m_translation(message, camera.readings, camera.tracks);
     EXPECT_TRUE(output.packets.empty()) << message.dump();
     ASSERT_EQ(output.lines.size(), 1U) << message.dump();
     EXPECT_EQ(output.lines[0].kind, nx::vms_server_plugins::analytics::sample::LogLine::Kind::exception);

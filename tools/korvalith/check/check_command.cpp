@@ -91,8 +91,8 @@ public:
             return;
         }
         CheckContext& context = contextOf(*cameraId);
-        const auto output =
-            nx::vms_server_plugins::analytics::sample::handleMessage(message.text, context, context.tracks());
+        const auto output = nx::vms_server_plugins::analytics::sample::handleMessage(
+            message.text, context.readings(), context.tracks());
         for (const auto& packet: output.packets)
             print(context.deviceId(), *packet);
         std::cout << std::flush; //< the packets of a message show before what it lost

@@ -60,8 +60,7 @@ DeviceSettings deviceSettingsOf(const Settings& settings)
 CheckContext::CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs):
     m_deviceId(std::move(deviceId)),
     m_printPrefix(nx::sdk::makePrintPrefix(kDeviceKind, m_deviceId.c_str())),
-    m_settings(settings),
-    m_frameTimestampUs(frameTimestampUs),
+    m_readings{frameTimestampUs, settings},
     m_tracks(uuidFromId(m_deviceId, 1),
         [trackBase = nx::sdk::UuidHelper::toStdString(uuidFromId(m_deviceId, 2))] { return trackBase; })
 {

@@ -24,7 +24,7 @@ DeviceSettings deviceSettingsOf(const Settings& settings);
  * One camera's device agent as `check` plays it: fixed settings and video time, and its own
  * tracks.
  */
-class CheckContext: public nx::vms_server_plugins::analytics::sample::CameraReadings
+class CheckContext
 {
 public:
     /**
@@ -33,13 +33,8 @@ public:
      */
     CheckContext(std::string deviceId, const DeviceSettings& settings, std::int64_t frameTimestampUs);
 
-    std::int64_t frameTimestampUs() const override { return m_frameTimestampUs; }
-    bool enableMetadata() const override { return m_settings.enableMetadata; }
-    bool skipNullFaceObject() const override { return m_settings.skipNullFaceObject; }
-    bool skipNullPlateObject() const override { return m_settings.skipNullPlateObject; }
-    bool showCounter() const override { return m_settings.showCounter; }
-    bool enableDebugDump() const override { return m_settings.enableDebugDump; }
-
+    /** The same for every message of the camera. */
+    const nx::vms_server_plugins::analytics::sample::CameraReadings& readings() const { return m_readings; }
     nx::vms_server_plugins::analytics::sample::CameraTracks& tracks() { return m_tracks; }
 
     const std::string& deviceId() const { return m_deviceId; }
@@ -50,8 +45,7 @@ public:
 private:
     const std::string m_deviceId;
     const std::string m_printPrefix;
-    const DeviceSettings m_settings;
-    const std::int64_t m_frameTimestampUs;
+    const nx::vms_server_plugins::analytics::sample::CameraReadings m_readings;
     nx::vms_server_plugins::analytics::sample::CameraTracks m_tracks;
 };
 
