@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <nx/sdk/analytics/helpers/compressed_video_packet.h>
 #include <nx/sdk/helpers/device_info.h>
@@ -52,8 +53,8 @@ Settings serverDefaultAgentSettings()
     };
 }
 
-PluginSession::PluginSession(int ingestPort):
-    m_plugin(makePtr<nx::vms_server_plugins::analytics::sample::Plugin>())
+PluginSession::PluginSession(int ingestPort, nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions):
+    m_plugin(makePtr<nx::vms_server_plugins::analytics::sample::Plugin>(std::move(relayOptions)))
 {
     m_engine = toPtr(valueOrThrow(m_plugin->createEngine(), "createEngine"));
     deliverSettings(*m_engine, {{"ServicePort", std::to_string(ingestPort)}});

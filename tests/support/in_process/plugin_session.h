@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include <engine/ingest_relay.h>
 #include <nx/sdk/analytics/i_consuming_device_agent.h>
 #include <nx/sdk/analytics/i_engine.h>
 #include <nx/sdk/analytics/i_plugin.h>
@@ -24,8 +25,12 @@ Settings serverDefaultAgentSettings();
 class PluginSession
 {
 public:
-    /** Creates the plugin and the engine and delivers {"ServicePort": port} to the engine. */
-    explicit PluginSession(int ingestPort);
+    /**
+     * Creates the plugin, whose engines' relays take the options, and the engine, and delivers
+     * {"ServicePort": port} to the engine.
+     */
+    explicit PluginSession(int ingestPort,
+        nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions = {});
 
     /** Releases the engine (its relay ends), then the plugin. */
     ~PluginSession();
