@@ -18,11 +18,11 @@
 #include <gtest/gtest.h>
 #include <zmq.hpp>
 
-#include <protocol/endpoints.h>
 #include <tests/support/process_probes/process_usage.h>
 
 #include "appliance_messages.h"
 #include "counting_handler.h"
+#include "free_ports.h"
 #include "plugin_session.h"
 #include "scratch_work_dir.h"
 #include "test_appliance.h"
@@ -31,9 +31,7 @@ namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
-using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
 
-constexpr int kIngestPort = 9355;
 constexpr std::size_t kMaxSubscribers = 8;
 constexpr int kMaxSubscriptions = 64;
 constexpr std::int64_t kMebibyte = 1024 * 1024;
@@ -57,7 +55,7 @@ protected:
         for (const std::string& topic: topics)
             socket.set(zmq::sockopt::subscribe, topic);
         if (connect)
-            socket.connect(kLoopbackEndpoint);
+            socket.connect(m_loopbackEndpoint);
         return socket;
     }
 
@@ -91,13 +89,16 @@ protected:
 
     ScratchWorkDir m_workDir{std::string("loopback_subscribers_")
         + testing::UnitTest::GetInstance()->current_test_info()->name()};
-    PluginSession m_session{kIngestPort};
-    TestAppliance m_appliance{kIngestPort, 4};
+    const std::string m_loopbackEndpoint = freeLoopbackEndpoint();
+    const int m_ingestPort = freeIngestPort();
+    PluginSession m_session{m_ingestPort, relayOptionsAt(m_loopbackEndpoint)};
+    TestAppliance m_appliance{m_ingestPort, 4};
     zmq::context_t m_context;
 };
 
 /** Whether the socket's handshake is refused (the peer's ZAP answer) within the timeout. */
-bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, std::chrono::milliseconds timeout)
+bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, const std::string& loopbackEndpoint,
+    std::chrono::milliseconds timeout)
 {
     zmq::socket_t events(context, zmq::socket_type::pair);
     events.set(zmq::sockopt::linger, 0);
@@ -106,7 +107,7 @@ bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, std::chr
     if (zmq_socket_monitor(socket.handle(), endpoint.c_str(), ZMQ_EVENT_HANDSHAKE_FAILED_AUTH) != 0)
         return false;
     events.connect(endpoint);
-    socket.connect(kLoopbackEndpoint);
+    socket.connect(loopbackEndpoint);
     zmq::message_t event;
     return events.recv(event).has_value();
 }
@@ -124,7 +125,7 @@ TEST_F(LoopbackSubscribers, aSubscriberPastTheEighthIsRefusedAndGetsNothingWhile
     zmq::socket_t ninth(m_context, zmq::socket_type::sub);
     ninth.set(zmq::sockopt::linger, 0);
     ninth.set(zmq::sockopt::subscribe, "");
-    ASSERT_TRUE(refusedAtHandshake(m_context, ninth, 10s));
+    ASSERT_TRUE(refusedAtHandshake(m_context, ninth, m_loopbackEndpoint, 10s));
 
     // The first eight get the messages sent after the refusal; the ninth, none of them.
     EXPECT_TRUE(untilEachReceives(firstPointers, kMarkedCamera));
@@ -237,7 +238,7 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     lowered.rlim_cur = static_cast<rlim_t>(descriptorCount() + kConnections + 150);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     for (auto& socket: flood)
-        socket.connect(kLoopbackEndpoint);
+        socket.connect(m_loopbackEndpoint);
     // Until the connections have come about: the descriptors held stay the same for a second.
     for (int held = descriptorCount(), last = -1; held != last;)
     {
@@ -247,7 +248,7 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     const auto agent = m_session.addAgent(kCameraA, handler.get());
     pushVideoFrame(*agent, wallClockUs());
-    TestAppliance appliance(kIngestPort);
+    TestAppliance appliance(m_ingestPort);
     const bool subscribed = appliance.waitForSubscriber(20s);
     for (const auto end = std::chrono::steady_clock::now() + 20s;
         subscribed && handler->objects() == 0 && std::chrono::steady_clock::now() < end;)

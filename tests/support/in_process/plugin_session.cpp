@@ -11,6 +11,8 @@
 
 #include <plugin/plugin.h>
 
+#include "free_ports.h"
+
 namespace korvalith::test {
 
 using namespace nx::sdk;
@@ -51,6 +53,18 @@ Settings serverDefaultAgentSettings()
         {"showCounter", "true"},
         {"timeCorrection", "0"},
     };
+}
+
+nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std::string& loopbackEndpoint)
+{
+    nx::vms_server_plugins::analytics::sample::RelayOptions options;
+    options.loopbackEndpoint = loopbackEndpoint;
+    return options;
+}
+
+nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions()
+{
+    return relayOptionsAt(freeLoopbackEndpoint());
 }
 
 PluginSession::PluginSession(int ingestPort, nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions):

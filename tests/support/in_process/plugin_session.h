@@ -51,6 +51,12 @@ private:
     nx::sdk::Ptr<nx::sdk::analytics::IEngine> m_engine;
 };
 
+/** The product's relay options but for the endpoint of outside subscribers, "tcp://127.0.0.1:PORT". */
+nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std::string& loopbackEndpoint);
+
+/** The product's relay options but for a free port of outside subscribers: beside other tests. */
+nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions();
+
 /** Delivers settings as the server does; the response is released. */
 void deliverSettings(nx::sdk::analytics::IDeviceAgent& agent, const Settings& settings);
 void deliverSettings(nx::sdk::analytics::IEngine& engine, const Settings& settings);
