@@ -18,7 +18,6 @@
 #include "engine_events.h"
 #include "free_ports.h"
 #include "loopback_tap.h"
-#include "port_holder.h"
 #include "raw_ingest_peer.h"
 #include "test_log.h"
 
@@ -86,7 +85,6 @@ class RunningEngine
 public:
     explicit RunningEngine(const std::map<std::string, std::string>& settings, IngestBounds bounds = {})
     {
-        holder.release();
         engine = makePtr<Engine>(RelayOptions{1s, loopbackEndpoint, bounds});
         engine->setHandler(events.get());
         deliver(settings);
@@ -110,8 +108,7 @@ public:
     }
 
     const int ingestPort = freeIngestPort();
-    PortHolder holder{"tcp://127.0.0.1:*"};
-    const std::string loopbackEndpoint = "tcp://127.0.0.1:" + std::to_string(holder.port());
+    const std::string loopbackEndpoint = freeLoopbackEndpoint();
     LoopbackTap tap{loopbackEndpoint};
     const Ptr<EngineEvents> events = makePtr<EngineEvents>();
     Ptr<Engine> engine;
