@@ -115,7 +115,8 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
     ScratchWorkDir workDir("descriptor_exhaustion_relay");
     const int ingestPort = freeIngestPort();
     std::optional<PluginSession> session;
-    session.emplace(ingestPort, freeRelayOptions());
+    // The product's start-up wait, which the exhaustion below spans.
+    session.emplace(ingestPort, relayOptionsAt(freeLoopbackEndpoint()));
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     auto agent = session->addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());

@@ -64,7 +64,9 @@ nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std
 
 nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions()
 {
-    return relayOptionsAt(freeLoopbackEndpoint());
+    auto options = relayOptionsAt(freeLoopbackEndpoint());
+    options.startDelay = kFreePortStartDelay;
+    return options;
 }
 
 PluginSession::PluginSession(int ingestPort, nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions):

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,9 +53,15 @@ private:
 };
 
 /** The product's relay options but for the endpoint of outside subscribers, "tcp://127.0.0.1:PORT". */
+constexpr std::chrono::milliseconds kFreePortStartDelay{1000};
+
 nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std::string& loopbackEndpoint);
 
-/** The product's relay options but for a free port of outside subscribers: beside other tests. */
+/**
+ * Relay options for a test beside others: a free port of outside subscribers, and a start-up wait
+ * of kFreePortStartDelay, long enough for the session to deliver its port first and short, so
+ * that the free ingest port the test picked is bound before another test may pick it too.
+ */
 nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions();
 
 /** Delivers settings as the server does; the response is released. */
