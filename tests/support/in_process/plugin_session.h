@@ -52,9 +52,10 @@ private:
     nx::sdk::Ptr<nx::sdk::analytics::IEngine> m_engine;
 };
 
-/** The product's relay options but for the endpoint of outside subscribers, "tcp://127.0.0.1:PORT". */
+/** The start-up wait of freeRelayOptions(). */
 constexpr std::chrono::milliseconds kFreePortStartDelay{1000};
 
+/** The product's relay options but for the endpoint of outside subscribers, "tcp://127.0.0.1:PORT". */
 nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std::string& loopbackEndpoint);
 
 /**
