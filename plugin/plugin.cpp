@@ -17,7 +17,7 @@ Result<IEngine*> Plugin::doObtainEngine()
 {
     try
     {
-        return makePtr<Engine>().releasePtr();
+        return makePtr<Engine>(m_relayOptions).releasePtr();
     }
     catch (const std::system_error& e)
     {

@@ -23,6 +23,7 @@
 
 #include "agent_fixture.h"
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "manual_environment.h"
 #include "recorded_packets.h"
 #include "test_log.h"
@@ -264,15 +265,17 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     if (kSanitized)
         GTEST_SKIP() << "needs the plain memory layout";
     const TestLog log;
-    const auto engine = makePtr<Engine>();
+    // Its relay binds a free loopback endpoint, and no ingest port within the test.
+    const std::string loopbackEndpoint = freeLoopbackEndpoint();
+    const auto engine = makePtr<Engine>(RelayOptions{1h, loopbackEndpoint, {}});
     const auto deviceInfo = makePtr<nx::sdk::DeviceInfo>(kCamera);
     // The relay maps memory as it binds, for a moment more than it keeps: that moment is over
     // before the limit is measured. Asked without a thread that could leave its stack behind;
-    // a user who may not bind port 788 sees the relay's line instead.
+    // should the bind fail, the relay's line tells so instead.
+    const int loopbackPort = std::stoi(loopbackEndpoint.substr(loopbackEndpoint.rfind(':') + 1));
     const auto relayBound = [&]
     {
-        return loopbackPortListening(788)
-            || log.count(std::string("bind error ") + kLoopbackEndpoint) != 0;
+        return loopbackPortListening(loopbackPort) || log.count("bind error " + loopbackEndpoint) != 0;
     };
     for (const auto end = Clock::now() + 3s; !relayBound() && Clock::now() < end;)
         std::this_thread::sleep_for(10ms);

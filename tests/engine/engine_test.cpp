@@ -12,6 +12,7 @@
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/ptr.h>
 
+#include "free_ports.h"
 #include "interface_ids.h"
 #include "manifest_json.h"
 #include "test_log.h"
@@ -137,7 +138,9 @@ struct ServicePortSetting
 TEST(Engine, AnswersItsInterfacesDeclaresItsManifestAndStoresEveryServicePort)
 {
     TestLog log;
-    const auto engine = makePtr<Engine>();
+    // Its relay binds a free loopback endpoint and waits longer than the test for its ingest port:
+    // none of the ports stored below is bound.
+    const auto engine = makePtr<Engine>(RelayOptions{1h, freeLoopbackEndpoint(), {}});
     // The relay thread's first line, which may come late on a busy machine, is not to land among
     // the settings lines checked below.
     ASSERT_TRUE(log.waitForLine(kPrefix + "threadFuncZeromqLoop start!!", 10s));

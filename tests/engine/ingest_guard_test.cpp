@@ -1,5 +1,5 @@
 // Who may feed the cameras, and what a peer of the ingest port may hold: engines whose relays
-// run, their peers on addresses of the loopback network (127.0.0.0/8, this test's own network).
+// run on free ports, their peers on addresses of the loopback network (127.0.0.0/8).
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +16,8 @@
 #include <protocol/setting_keys.h>
 
 #include "engine_events.h"
+#include "free_ports.h"
 #include "loopback_tap.h"
-#include "port_holder.h"
 #include "raw_ingest_peer.h"
 #include "test_log.h"
 
@@ -31,7 +31,6 @@ using nx::sdk::Ptr;
 using Clock = std::chrono::steady_clock;
 using Settings = std::map<std::string, std::string>;
 
-constexpr int kIngestPort = 9011;
 constexpr auto kServedTimeout = 10s;
 constexpr const char* kRefusedCaption = "|Ingest connections refused|";
 
@@ -54,7 +53,8 @@ class Appliance
 {
 public:
     /** Plain, or with CURVE when given the client's keys and the server's public key. */
-    explicit Appliance(const std::string& source, const KeyPair* client = nullptr, const std::string& serverKey = {})
+    Appliance(const std::string& source, int ingestPort, const KeyPair* client = nullptr,
+        const std::string& serverKey = {})
     {
         socket.set(zmq::sockopt::linger, 0);
         if (client)
@@ -63,7 +63,7 @@ public:
             socket.set(zmq::sockopt::curve_publickey, client->publicKey);
             socket.set(zmq::sockopt::curve_secretkey, client->secretKey);
         }
-        socket.connect("tcp://" + source + ":0;127.0.0.1:" + std::to_string(kIngestPort));
+        socket.connect("tcp://" + source + ":0;127.0.0.1:" + std::to_string(ingestPort));
     }
 
     /** Whether the relay has subscribed within the timeout. */
@@ -79,13 +79,12 @@ public:
     zmq::socket_t socket{context, zmq::socket_type::xpub};
 };
 
-/** An engine whose relay runs, at a loopback endpoint of its own, and what it tells. */
+/** An engine whose relay runs, at a loopback endpoint and an ingest port of its own, and what it tells. */
 class RunningEngine
 {
 public:
     explicit RunningEngine(const std::map<std::string, std::string>& settings, IngestBounds bounds = {})
     {
-        holder.release();
         engine = makePtr<Engine>(RelayOptions{1s, loopbackEndpoint, bounds});
         engine->setHandler(events.get());
         deliver(settings);
@@ -94,7 +93,7 @@ public:
     /** The settings with the port; the response's errors by key. */
     std::map<std::string, std::string> deliver(std::map<std::string, std::string> settings)
     {
-        settings[kServicePortSetting] = std::to_string(kIngestPort);
+        settings[kServicePortSetting] = std::to_string(ingestPort);
         const auto map = makePtr<nx::sdk::StringMap>(settings);
         const auto result = engine->setSettings(map.get());
         EXPECT_TRUE(result.isOk());
@@ -108,8 +107,8 @@ public:
         return errors;
     }
 
-    PortHolder holder{"tcp://127.0.0.1:*"};
-    const std::string loopbackEndpoint = "tcp://127.0.0.1:" + std::to_string(holder.port());
+    const int ingestPort = freeIngestPort();
+    const std::string loopbackEndpoint = freeLoopbackEndpoint();
     LoopbackTap tap{loopbackEndpoint};
     const Ptr<EngineEvents> events = makePtr<EngineEvents>();
     Ptr<Engine> engine;
@@ -122,8 +121,8 @@ TEST(IngestGuard, APeerOutsideAllowedAppliancesGetsNothingWhileAListedOneIsServe
     {
         SCOPED_TRACE(allowed);
         RunningEngine running(Settings{{kAllowedAppliancesSetting, allowed}});
-        Appliance outside("127.0.0.2");
-        Appliance listed("127.0.0.1");
+        Appliance outside("127.0.0.2", running.ingestPort);
+        Appliance listed("127.0.0.1", running.ingestPort);
 
         EXPECT_TRUE(running.tap.relaysFrom(listed.socket, kServedTimeout));
         const auto refused = running.events->waitForEvent(kRefusedCaption, kServedTimeout);
@@ -149,9 +148,9 @@ TEST(IngestGuard, ABadValueIsRefusedAsAWholeAndTheListInForceStays)
     ASSERT_EQ(errors.count(kAllowedAppliancesSetting), 1u);
     EXPECT_EQ("2|Engine setting refused|" + errors.at(kAllowedAppliancesSetting), *refusal);
 
-    Appliance kept("127.0.0.2");
+    Appliance kept("127.0.0.2", running.ingestPort);
     EXPECT_TRUE(running.tap.relaysFrom(kept.socket, kServedTimeout));
-    Appliance notListed("127.0.0.1");
+    Appliance notListed("127.0.0.1", running.ingestPort);
     EXPECT_FALSE(running.tap.relaysFrom(notListed.socket, 1s));
 
     // The same text again is the same refusal: told once.
@@ -167,9 +166,9 @@ TEST(IngestGuard, WithCurveOnlyAListedKeyIsServedAndTheSecretIsNeverLogged)
     TestLog log;
     RunningEngine running(Settings{{kCurveSecretKeySetting, server.secretKey}, {kAllowedApplianceKeysSetting, listed.publicKey}});
 
-    Appliance plain("127.0.0.3");
-    Appliance wrongKey("127.0.0.4", &unlisted, server.publicKey);
-    Appliance served("127.0.0.5", &listed, server.publicKey);
+    Appliance plain("127.0.0.3", running.ingestPort);
+    Appliance wrongKey("127.0.0.4", running.ingestPort, &unlisted, server.publicKey);
+    Appliance served("127.0.0.5", running.ingestPort, &listed, server.publicKey);
     EXPECT_TRUE(running.tap.relaysFrom(served.socket, kServedTimeout));
     EXPECT_FALSE(plain.subscribed(500ms));
     EXPECT_FALSE(wrongKey.subscribed(100ms));
@@ -186,7 +185,7 @@ TEST(IngestGuard, WithCurveOnlyAListedKeyIsServedAndTheSecretIsNeverLogged)
     // Off again: a plain appliance is served, after the port is bound anew.
     running.deliver({{kCurveSecretKeySetting, ""}});
     EXPECT_TRUE(log.waitForLineEndingWith(" ingest access changed: the ingest port is bound again, its appliances reconnect", 3s));
-    EXPECT_TRUE(running.tap.relays(kIngestPort, kServedTimeout));
+    EXPECT_TRUE(running.tap.relays(running.ingestPort, kServedTimeout));
 }
 
 TEST(IngestGuard, SilentPeersAreClosedAndPeersBeyondTheBoundOfOneAddressAtOnce)
@@ -196,21 +195,21 @@ TEST(IngestGuard, SilentPeersAreClosedAndPeersBeyondTheBoundOfOneAddressAtOnce)
     bounds.heartbeatInterval = 200ms;
     bounds.heartbeatTimeout = 1s;
     RunningEngine running(Settings{}, bounds);
-    ASSERT_TRUE(running.tap.relays(kIngestPort, kServedTimeout));
+    ASSERT_TRUE(running.tap.relays(running.ingestPort, kServedTimeout));
 
     // 40 that finish their handshake and then send nothing, heartbeat replies included, from 5
     // addresses; one that connects and never greets; 20 more from one address.
     std::vector<RawIngestPeer> silent;
     for (int i = 0; i < 40; ++i)
     {
-        silent.emplace_back("127.0.1." + std::to_string(1 + i % 5), kIngestPort);
+        silent.emplace_back("127.0.1." + std::to_string(1 + i % 5), running.ingestPort);
         ASSERT_TRUE(silent.back().connected());
         ASSERT_TRUE(silent.back().sendNullHandshake());
     }
-    RawIngestPeer mute("127.0.2.1", kIngestPort);
+    RawIngestPeer mute("127.0.2.1", running.ingestPort);
     std::vector<RawIngestPeer> crowd;
     for (int i = 0; i < 20; ++i)
-        crowd.emplace_back("127.0.3.1", kIngestPort);
+        crowd.emplace_back("127.0.3.1", running.ingestPort);
 
     // The 4 beyond 16 go at once; the 16 stay until their handshake time is over.
     const auto start = Clock::now();

@@ -18,6 +18,7 @@
 #include <nx/sdk/ptr.h>
 
 #include "engine_events.h"
+#include "free_ports.h"
 #include "loopback_tap.h"
 #include "port_holder.h"
 #include "test_log.h"
@@ -204,6 +205,7 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
 TEST_F(IngestRelayTest, ReleasingTheEngineReturnsAtOnceInItsStartUpWaitAndWhileItPolls)
 {
     loopbackHolder.release();
+    const int ingestPort = freeIngestPort();
     engine = makeEngine(/*startDelay*/ 1h);
     ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " start!!", 1s));
     EXPECT_LT(timed([&] { engine.reset(); }), kPromptRelease) << "in the start-up wait";
@@ -212,12 +214,13 @@ TEST_F(IngestRelayTest, ReleasingTheEngineReturnsAtOnceInItsStartUpWaitAndWhileI
     for (const bool agentFirst: {false, true})
     {
         SCOPED_TRACE(agentFirst ? "the agent released first" : "the engine released first");
-        engine = makeEngine(/*startDelay*/ 0s);
+        engine = makeEngine(kDeliveryStartDelay);
+        deliverServicePort(std::to_string(ingestPort));
         auto agent = nx::sdk::toPtr(engine->obtainDeviceAgent(
             makePtr<nx::sdk::DeviceInfo>("{6A5B4C3D-0000-4000-8000-00000000000B}").get()).value());
         ASSERT_TRUE(agent);
         // The relay polls once it has forwarded the tap's probes.
-        ASSERT_TRUE(tap.relays(9011, kFirstBindTimeout));
+        ASSERT_TRUE(tap.relays(ingestPort, kFirstBindTimeout));
         if (agentFirst)
         {
             EXPECT_LT(timed([&] { agent.reset(); }), kPromptRelease);
@@ -233,19 +236,22 @@ TEST_F(IngestRelayTest, ReleasingTheEngineReturnsAtOnceInItsStartUpWaitAndWhileI
 TEST_F(IngestRelayTest, AThousandMessagesWithALowerCaseCameraIdGiveOneWarning)
 {
     loopbackHolder.release();
+    const int ingestPort = freeIngestPort();
+    const std::string ingestPortText = std::to_string(ingestPort);
     const auto events = makePtr<EngineEvents>();
-    engine = makeEngine(/*startDelay*/ 0s);
+    engine = makeEngine(kDeliveryStartDelay);
     engine->setHandler(events.get());
+    deliverServicePort(ingestPortText);
     const auto agent = nx::sdk::toPtr(
         engine->obtainDeviceAgent(makePtr<nx::sdk::DeviceInfo>("{6A5B4C3D-0000-4000-8000-00000000000A}").get()).value());
     ASSERT_TRUE(agent);
-    ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:9011", kFirstBindTimeout));
-    ASSERT_TRUE(tap.relays(9011));
+    ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " bind tcp://*:" + ingestPortText, kFirstBindTimeout));
+    ASSERT_TRUE(tap.relays(ingestPort));
 
     zmq::context_t context;
     zmq::socket_t appliance(context, zmq::socket_type::pub);
     appliance.set(zmq::sockopt::linger, 0);
-    appliance.connect("tcp://127.0.0.1:9011");
+    appliance.connect("tcp://127.0.0.1:" + ingestPortText);
     zmq::socket_t markers(context, zmq::socket_type::sub);
     markers.set(zmq::sockopt::linger, 0);
     const std::string marker = R"({"src_uuid":"marker"})";

@@ -18,6 +18,7 @@
 #include <nx/sdk/analytics/helpers/engine_info.h>
 
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "log_records.h"
@@ -33,8 +34,6 @@ using nx::sdk::makePtr;
 using nx::sdk::Ptr;
 using nx::sdk::analytics::IConsumingDeviceAgent;
 
-constexpr int kIngestPort = 9312;
-constexpr int kOtherIngestPort = 9313;
 constexpr int kStableCameras = 4;
 constexpr int kChurnCamera = 100;
 constexpr auto kStorm = 4s;
@@ -75,8 +74,10 @@ bool waitFor(const std::function<bool()>& condition, milliseconds timeout)
 TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
 {
     ScratchWorkDir workDir("concurrency_stress");
-    PluginSession session(kIngestPort);
-    TestAppliance appliance(kIngestPort);
+    const int ingestPort = freeIngestPort();
+    const int otherIngestPort = freeIngestPort();
+    PluginSession session(ingestPort, freeRelayOptions());
+    TestAppliance appliance(ingestPort);
 
     std::vector<StableCamera> cameras(kStableCameras);
     for (int i = 0; i < kStableCameras; ++i)
@@ -140,7 +141,7 @@ TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
             {
                 // Each change makes the relay bind (or find bound) the other port and log it.
                 deliverSettings(session.engine(),
-                    {{"ServicePort", std::to_string(turn % 2 ? kOtherIngestPort : kIngestPort)}});
+                    {{"ServicePort", std::to_string(turn % 2 ? otherIngestPort : ingestPort)}});
                 std::this_thread::sleep_for(50ms);
             });
         Racer engineInfo(stop,

@@ -17,6 +17,7 @@
 
 #include "descriptor_exhaustion.h"
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "log_records.h"
@@ -28,8 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kIngestPort = 9352;
-constexpr int kLateIngestPort = 9353;
 
 /** Descriptors left to the process beyond those it holds: far fewer than the agents need. */
 constexpr int kSpareDescriptors = 100;
@@ -47,8 +46,9 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     ScratchWorkDir workDir("descriptor_exhaustion");
-    PluginSession session(kIngestPort);
-    TestAppliance appliance(kIngestPort);
+    const int ingestPort = freeIngestPort();
+    PluginSession session(ingestPort, freeRelayOptions());
+    TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
 
     std::optional<DescriptorLimit> limit;
@@ -113,8 +113,10 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     ScratchWorkDir workDir("descriptor_exhaustion_relay");
+    const int ingestPort = freeIngestPort();
     std::optional<PluginSession> session;
-    session.emplace(kLateIngestPort);
+    // The product's start-up wait, which the exhaustion below spans.
+    session.emplace(ingestPort, relayOptionsAt(freeLoopbackEndpoint()));
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     auto agent = session->addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
@@ -132,7 +134,7 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
     };
     EXPECT_EQ(count(refused, std::string("threadFuncZeromqLoop ") + kRefusedSocket), 1);
 
-    TestAppliance appliance(kLateIngestPort);
+    TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(10s)) << "the relay never bound its ingest port";
     for (const auto end = std::chrono::steady_clock::now() + 5s;
         handler->objects() == 0 && std::chrono::steady_clock::now() < end;)

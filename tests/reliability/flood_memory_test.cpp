@@ -12,6 +12,7 @@
 #include <tests/support/process_probes/process_usage.h>
 
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "plugin_session.h"
@@ -22,7 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kIngestPort = 9353;
 constexpr std::size_t kMebibyte = 1024 * 1024;
 constexpr std::int64_t kProcessBound = 512LL * 1024 * 1024;
 
@@ -43,12 +43,13 @@ std::pair<std::int64_t, std::int64_t> floodOneCamera(std::size_t size, int messa
 {
     // A folder of the test's own: the two flood tests may run at the same time.
     ScratchWorkDir workDir(std::string("flood_memory_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-    PluginSession session(kIngestPort);
+    const int ingestPort = freeIngestPort();
+    PluginSession session(ingestPort, freeRelayOptions());
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     const auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
     // The test's own publisher holds only a few of the messages.
-    TestAppliance appliance(kIngestPort, /*sendHighWaterMark*/ 4);
+    TestAppliance appliance(ingestPort, /*sendHighWaterMark*/ 4);
     EXPECT_TRUE(appliance.waitForSubscriber(20s));
 
     const std::string message = paddedMetaMessage(deviceIdOfCamera(1), size);

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "counting_handler.h"
 #include "descriptor_exhaustion.h"
+#include "free_ports.h"
 #include "log_records.h"
 #include "plugin_session.h"
 #include "raw_ingest_peer.h"
@@ -28,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using nx::vms_server_plugins::analytics::sample::kAllowedAppliancesSetting;
 
-constexpr int kIngestPort = 9354;
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 
 /** Sends metaMessage()s to the camera until it has delivered one, or the time is up. */
@@ -50,13 +50,15 @@ TEST(IngestBounds, AThousandConnectsFromOneAddressUnderALimitOf256DescriptorsLea
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     ScratchWorkDir workDir("ingest_bounds_flood");
+    const int ingestPort = freeIngestPort();
+    const auto relayOptions = freeRelayOptions();
     DescriptorLimit limit(256);
     ASSERT_TRUE(limit.lowered());
-    PluginSession session(kIngestPort);
-    TestAppliance appliance(kIngestPort);
+    PluginSession session(ingestPort, relayOptions);
+    TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
 
-    ChildProcess flood({KORVALITH_CONNECT_FLOOD_PATH, "127.0.0.3", std::to_string(kIngestPort), "1000"});
+    ChildProcess flood({KORVALITH_CONNECT_FLOOD_PATH, "127.0.0.3", std::to_string(ingestPort), "1000"});
     const auto connected = flood.out().next(60s);
     ASSERT_TRUE(connected) << flood.errText();
     EXPECT_EQ(*connected, "connected 1000");
@@ -67,7 +69,7 @@ TEST(IngestBounds, AThousandConnectsFromOneAddressUnderALimitOf256DescriptorsLea
     const auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
     EXPECT_TRUE(delivers(appliance, *handler, 1));
-    TestAppliance late(kIngestPort);
+    TestAppliance late(ingestPort);
     EXPECT_TRUE(late.waitForSubscriber(10s));
     flood.closeInput();
     EXPECT_TRUE(flood.wait(10s));
@@ -84,14 +86,15 @@ TEST(IngestBounds, AThousandConnectsFromOneAddressUnderALimitOf256DescriptorsLea
 TEST(IngestBounds, AnUnlistedPeersEndlessMessageCostsTheProcessNothing)
 {
     ScratchWorkDir workDir("ingest_bounds_unlisted");
-    PluginSession session(kIngestPort);
+    const int ingestPort = freeIngestPort();
+    PluginSession session(ingestPort, freeRelayOptions());
     deliverSettings(session.engine(), {{kAllowedAppliancesSetting, "127.0.0.1"}});
-    TestAppliance appliance(kIngestPort);
+    TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     const std::int64_t before = currentProcessResources().residentBytes;
 
     // 300 parts of 1 MiB, each with the MORE flag: a message that never ends, from 127.0.0.2.
-    RawIngestPeer peer("127.0.0.2", kIngestPort);
+    RawIngestPeer peer("127.0.0.2", ingestPort);
     ASSERT_TRUE(peer.connected());
     const std::string part(static_cast<std::size_t>(kMebibyte), 'x');
     bool sending = peer.sendNullHandshake();

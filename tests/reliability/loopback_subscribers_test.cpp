@@ -19,12 +19,12 @@
 #include <zmq.hpp>
 
 #include <engine/outside_admission.h>
-#include <protocol/endpoints.h>
 #include <tests/support/process_probes/process_usage.h>
 #include <tests/support/process_probes/tcp_ports.h>
 
 #include "appliance_messages.h"
 #include "counting_handler.h"
+#include "free_ports.h"
 #include "plugin_session.h"
 #include "scratch_work_dir.h"
 #include "test_appliance.h"
@@ -33,10 +33,8 @@ namespace korvalith::test {
 namespace {
 
 using namespace std::chrono_literals;
-using nx::vms_server_plugins::analytics::sample::kLoopbackEndpoint;
 using nx::vms_server_plugins::analytics::sample::OutsideBounds;
 
-constexpr int kIngestPort = 9355;
 constexpr std::size_t kMaxSubscribers = 8;
 constexpr int kMaxSubscriptions = 64;
 constexpr std::int64_t kMebibyte = 1024 * 1024;
@@ -60,7 +58,7 @@ protected:
         for (const std::string& topic: topics)
             socket.set(zmq::sockopt::subscribe, topic);
         if (connect)
-            socket.connect(kLoopbackEndpoint);
+            socket.connect(m_loopbackEndpoint);
         return socket;
     }
 
@@ -94,13 +92,16 @@ protected:
 
     ScratchWorkDir m_workDir{std::string("loopback_subscribers_")
         + testing::UnitTest::GetInstance()->current_test_info()->name()};
-    PluginSession m_session{kIngestPort};
-    TestAppliance m_appliance{kIngestPort, 4};
+    const std::string m_loopbackEndpoint = freeLoopbackEndpoint();
+    const int m_ingestPort = freeIngestPort();
+    PluginSession m_session{m_ingestPort, relayOptionsAt(m_loopbackEndpoint)};
+    TestAppliance m_appliance{m_ingestPort, 4};
     zmq::context_t m_context;
 };
 
 /** Whether the socket's handshake is refused (the peer's ZAP answer) within the timeout. */
-bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, std::chrono::milliseconds timeout)
+bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, const std::string& loopbackEndpoint,
+    std::chrono::milliseconds timeout)
 {
     zmq::socket_t events(context, zmq::socket_type::pair);
     events.set(zmq::sockopt::linger, 0);
@@ -109,7 +110,7 @@ bool refusedAtHandshake(zmq::context_t& context, zmq::socket_t& socket, std::chr
     if (zmq_socket_monitor(socket.handle(), endpoint.c_str(), ZMQ_EVENT_HANDSHAKE_FAILED_AUTH) != 0)
         return false;
     events.connect(endpoint);
-    socket.connect(kLoopbackEndpoint);
+    socket.connect(loopbackEndpoint);
     zmq::message_t event;
     return events.recv(event).has_value();
 }
@@ -127,7 +128,7 @@ TEST_F(LoopbackSubscribers, aSubscriberPastTheEighthIsRefusedAndGetsNothingWhile
     zmq::socket_t ninth(m_context, zmq::socket_type::sub);
     ninth.set(zmq::sockopt::linger, 0);
     ninth.set(zmq::sockopt::subscribe, "");
-    ASSERT_TRUE(refusedAtHandshake(m_context, ninth, 10s));
+    ASSERT_TRUE(refusedAtHandshake(m_context, ninth, m_loopbackEndpoint, 10s));
 
     // The first eight get the messages sent after the refusal; the ninth, none of them.
     EXPECT_TRUE(untilEachReceives(firstPointers, kMarkedCamera));
@@ -234,8 +235,7 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     }
     // Then room for their connections and a few hundred more: not for the engine's side of 400
     // connections too.
-    const std::string endpoint = kLoopbackEndpoint;
-    const int loopbackPort = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+    const int loopbackPort = std::stoi(m_loopbackEndpoint.substr(m_loopbackEndpoint.rfind(':') + 1));
     const auto before = tcpConnectionsOnPort(loopbackPort);
     ASSERT_TRUE(before) << "/proc/net/tcp cannot be read";
     rlimit saved{};
@@ -244,13 +244,13 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     lowered.rlim_cur = static_cast<rlim_t>(descriptorCount() + kConnections + 150);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     for (auto& socket: flood)
-        socket.connect(kLoopbackEndpoint);
+        socket.connect(m_loopbackEndpoint);
     // Until the flood has been answered: it was seen (many connections open at once, or many
     // closed), and no more than the subscribers let in are left open. While the engine has yet to
     // refuse a pile of them, the descriptors may stand at the limit itself, with none left for the
     // camera and the appliance below.
     const int letIn = static_cast<int>(OutsideBounds{}.maxSubscribers);
-    int mostOpen = 0; //< Both ends of a connection count, each in this network.
+    int mostOpen = 0; //< Both ends of a connection count: both are this process's.
     for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;)
     {
         // Not read while no descriptor is left: the flood is not answered yet.
@@ -266,7 +266,7 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     const auto agent = m_session.addAgent(kCameraA, handler.get());
     pushVideoFrame(*agent, wallClockUs());
-    TestAppliance appliance(kIngestPort);
+    TestAppliance appliance(m_ingestPort);
     const bool subscribed = appliance.waitForSubscriber(20s);
     for (const auto end = std::chrono::steady_clock::now() + 20s;
         subscribed && handler->objects() == 0 && std::chrono::steady_clock::now() < end;)

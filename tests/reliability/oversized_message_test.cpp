@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "plugin_session.h"
@@ -18,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kIngestPort = 9332;
 constexpr std::size_t kBound = 1024 * 1024;
 
 bool objectsArrive(TestAppliance& appliance, const CountingHandler& handler, std::chrono::milliseconds timeout)
@@ -38,11 +38,12 @@ bool objectsArrive(TestAppliance& appliance, const CountingHandler& handler, std
 TEST(IngestBound, AMessageBeyondOneMebibyteIsDroppedAndTheApplianceGoesOn)
 {
     ScratchWorkDir workDir("ingest_bound");
-    PluginSession session(kIngestPort);
+    const int ingestPort = freeIngestPort();
+    PluginSession session(ingestPort, freeRelayOptions());
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
-    TestAppliance appliance(kIngestPort);
+    TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     ASSERT_TRUE(objectsArrive(appliance, *handler, 10s));
 

@@ -17,6 +17,7 @@
 #include <nx/sdk/helpers/ref_countable.h>
 
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "plugin_session.h"
 #include "scratch_work_dir.h"
 #include "test_appliance.h"
@@ -26,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kIngestPort = 9354;
 constexpr int kBurst = 5000;
 constexpr const char* kQueueFullCaption = "Messages dropped: queue full";
 
@@ -87,11 +87,12 @@ TEST(QueueDrops, aBurstToOneCameraIsDeliveredOrCountedAsDroppedEveryMessage)
     const auto events = nx::sdk::makePtr<QueueFullEvents>();
     const auto handler = nx::sdk::makePtr<SlowHandler>();
     {
-        PluginSession session(kIngestPort);
+        const int ingestPort = freeIngestPort();
+        PluginSession session(ingestPort, freeRelayOptions());
         session.engine().setHandler(events.get());
         const auto agent = session.addAgent(kCameraA, handler.get());
         pushVideoFrame(*agent, wallClockUs());
-        TestAppliance appliance(kIngestPort);
+        TestAppliance appliance(ingestPort);
         ASSERT_TRUE(appliance.waitForSubscriber(20s));
 
         for (int sent = 0; sent < kBurst;)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "appliance_messages.h"
+#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "plugin_session.h"
@@ -20,14 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kIngestPort = 9351;
 constexpr int kCameras = 4;
 constexpr int kMessagesPerCamera = 5;
 
 TEST(StartUp, APublisherThatSendsOnceTheRelayHasSubscribedLosesNothing)
 {
     ScratchWorkDir workDir("start_up_loss");
-    PluginSession session(kIngestPort);
+    const int ingestPort = freeIngestPort();
+    PluginSession session(ingestPort, freeRelayOptions());
     std::vector<nx::sdk::Ptr<CountingHandler>> handlers;
     std::vector<nx::sdk::Ptr<nx::sdk::analytics::IConsumingDeviceAgent>> agents;
     for (int camera = 1; camera <= kCameras; ++camera)
@@ -37,7 +38,7 @@ TEST(StartUp, APublisherThatSendsOnceTheRelayHasSubscribedLosesNothing)
         pushVideoFrame(*agents.back(), wallClockUs());
     }
 
-    TestAppliance appliance(kIngestPort);
+    TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     for (int i = 0; i < kMessagesPerCamera; ++i)
     {

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <nx/sdk/analytics/helpers/compressed_video_packet.h>
 #include <nx/sdk/helpers/device_info.h>
 #include <nx/sdk/helpers/string_map.h>
 
 #include <plugin/plugin.h>
+
+#include "free_ports.h"
 
 namespace korvalith::test {
 
@@ -52,8 +55,22 @@ Settings serverDefaultAgentSettings()
     };
 }
 
-PluginSession::PluginSession(int ingestPort):
-    m_plugin(makePtr<nx::vms_server_plugins::analytics::sample::Plugin>())
+nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std::string& loopbackEndpoint)
+{
+    nx::vms_server_plugins::analytics::sample::RelayOptions options;
+    options.loopbackEndpoint = loopbackEndpoint;
+    return options;
+}
+
+nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions()
+{
+    auto options = relayOptionsAt(freeLoopbackEndpoint());
+    options.startDelay = kFreePortStartDelay;
+    return options;
+}
+
+PluginSession::PluginSession(int ingestPort, nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions):
+    m_plugin(makePtr<nx::vms_server_plugins::analytics::sample::Plugin>(std::move(relayOptions)))
 {
     m_engine = toPtr(valueOrThrow(m_plugin->createEngine(), "createEngine"));
     deliverSettings(*m_engine, {{"ServicePort", std::to_string(ingestPort)}});

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 
+#include <engine/ingest_relay.h>
 #include <nx/sdk/analytics/i_consuming_device_agent.h>
 #include <nx/sdk/analytics/i_engine.h>
 #include <nx/sdk/analytics/i_plugin.h>
@@ -24,8 +26,12 @@ Settings serverDefaultAgentSettings();
 class PluginSession
 {
 public:
-    /** Creates the plugin and the engine and delivers {"ServicePort": port} to the engine. */
-    explicit PluginSession(int ingestPort);
+    /**
+     * Creates the plugin, whose engines' relays take the options, and the engine, and delivers
+     * {"ServicePort": port} to the engine.
+     */
+    explicit PluginSession(int ingestPort,
+        nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions = {});
 
     /** Releases the engine (its relay ends), then the plugin. */
     ~PluginSession();
@@ -45,6 +51,19 @@ private:
     nx::sdk::Ptr<nx::sdk::analytics::IPlugin> m_plugin;
     nx::sdk::Ptr<nx::sdk::analytics::IEngine> m_engine;
 };
+
+/** The start-up wait of freeRelayOptions(). */
+constexpr std::chrono::milliseconds kFreePortStartDelay{1000};
+
+/** The product's relay options but for the endpoint of outside subscribers, "tcp://127.0.0.1:PORT". */
+nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std::string& loopbackEndpoint);
+
+/**
+ * Relay options for a test beside others: a free port of outside subscribers, and a start-up wait
+ * of kFreePortStartDelay, long enough for the session to deliver its port first and short, so
+ * that the free ingest port the test picked is bound before another test may pick it too.
+ */
+nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions();
 
 /** Delivers settings as the server does; the response is released. */
 void deliverSettings(nx::sdk::analytics::IDeviceAgent& agent, const Settings& settings);
