@@ -265,8 +265,9 @@ TEST_F(IngestRelayTest, AThousandMessagesWithALowerCaseCameraIdGiveOneWarning)
     for (int i = 0; i < 1000; ++i)
         appliance.send(zmq::buffer(message), zmq::send_flags::none);
     // Once a marker sent after them on the same connection is out, the relay has judged them all.
+    // (The markers' subscription itself comes through first: on a loaded machine, seconds.)
     bool relayed = false;
-    for (int attempt = 0; attempt < 30 && !relayed; ++attempt)
+    for (const auto end = std::chrono::steady_clock::now() + 20s; !relayed && std::chrono::steady_clock::now() < end;)
     {
         appliance.send(zmq::buffer(marker), zmq::send_flags::none);
         zmq::pollitem_t item{markers.handle(), 0, ZMQ_POLLIN, 0};
