@@ -18,6 +18,7 @@
 #include <device_agent/exception_line_limit.h>
 #include <device_agent/subscription_loop.h>
 #include <engine/engine.h>
+#include <engine/peer_socket.h>
 #include <protocol/endpoints.h>
 #include <nx/sdk/helpers/device_info.h>
 
@@ -272,7 +273,7 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     // The relay maps memory as it binds, for a moment more than it keeps: that moment is over
     // before the limit is measured. Asked without a thread that could leave its stack behind;
     // should the bind fail, the relay's line tells so instead.
-    const int loopbackPort = std::stoi(loopbackEndpoint.substr(loopbackEndpoint.rfind(':') + 1));
+    const int loopbackPort = peer_socket::portOf(loopbackEndpoint);
     const auto relayBound = [&]
     {
         return loopbackPortListening(loopbackPort) || log.count("bind error " + loopbackEndpoint) != 0;

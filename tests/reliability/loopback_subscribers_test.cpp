@@ -19,6 +19,7 @@
 #include <zmq.hpp>
 
 #include <engine/outside_admission.h>
+#include <engine/peer_socket.h>
 #include <tests/support/process_probes/process_usage.h>
 #include <tests/support/process_probes/tcp_ports.h>
 
@@ -235,7 +236,7 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     }
     // Then room for their connections and a few hundred more: not for the engine's side of 400
     // connections too.
-    const int loopbackPort = std::stoi(m_loopbackEndpoint.substr(m_loopbackEndpoint.rfind(':') + 1));
+    const int loopbackPort = nx::vms_server_plugins::analytics::sample::peer_socket::portOf(m_loopbackEndpoint);
     const auto before = tcpConnectionsOnPort(loopbackPort);
     ASSERT_TRUE(before) << "/proc/net/tcp cannot be read";
     rlimit saved{};
