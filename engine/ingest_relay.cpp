@@ -265,15 +265,16 @@ bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, co
 {
     try
     {
-        // The message path's own two sockets at every turn: the publisher is waited on too, for
-        // nothing to read, so that it takes in the agents' commands while no message comes and a
-        // released agent's in-process pipe ends, and its socket with its descriptor goes, at once
-        // rather than with the next message. The others as the cadence has them: the wake, which
-        // ends the poll at a stop request (what it hears is only read away), the ingest guard's
-        // handshakes and connections, the outside publisher's, and the wake publisher's commands.
+        // The ingest socket at every turn; the others as the cadence has them. The publisher is
+        // waited on then, for nothing to read, so that it takes in the agents' commands while no
+        // message comes and a released agent's in-process pipe ends, and its socket with its
+        // descriptor goes, within one interval rather than with the next message; while messages
+        // come, each send takes them in as well. Beside it the wake, which ends the poll at a stop
+        // request (what it hears is only read away), the ingest guard's handshakes and
+        // connections, the outside publisher's, and the wake publisher's commands.
         const auto now = m_environment.now();
         const auto outsideItems = sides.outside.pollItems();
-        constexpr std::size_t kPathItems = 2;
+        constexpr std::size_t kPathItems = 2; //< the ingest socket, then the publisher
         constexpr std::size_t kFirstGuardItem = kPathItems + 1;
         constexpr std::size_t kFirstOutsideItem = kFirstGuardItem + IngestGuard::kPollItems;
         zmq::pollitem_t items[kFirstOutsideItem + outsideItems.size()] = {
@@ -285,7 +286,7 @@ bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, co
         std::copy(outsideItems.begin(), outsideItems.end(), items + kFirstOutsideItem);
         if (!sidesDue)
         {
-            zeromqStep(" poll error", [&] { m_environment.poll(items, kPathItems, nextDue); });
+            zeromqStep(" poll error", [&] { m_environment.poll(items, 1, nextDue); });
         }
         else
         {

@@ -5,9 +5,10 @@
 namespace nx::vms_server_plugins::analytics::sample {
 
 /**
- * When the relay takes in the sockets beside its message path (its wake, the ingest guard's ZAP
- * handler and monitor, the outside publisher's, the wake publisher's commands): at every turn
- * while messages come one by one, and once every kBusyInterval while they come back to back.
+ * When the relay takes in the sockets beside its ingest socket (its publisher's commands, its
+ * wake, the ingest guard's ZAP handler and monitor, the outside publisher's, the wake publisher's
+ * commands): at every turn while messages come one by one, and once every kBusyInterval while they
+ * come back to back.
  * Each socket that a poll waits on costs that turn a system call or two, so that a busy relay that
  * polled them all at every turn paid for them with every message; while it waits only for the
  * next message, its poll ends within kBusyInterval, and a stop is seen as soon.
