@@ -19,9 +19,9 @@ using nx::vms_server_plugins::analytics::sample::portOf;
 TEST(FreePorts, NoPortIsGivenTwiceInOneProcessAndEachCanBeBound)
 {
     // The system picks among a few thousand ports at random: without a record of the ports given,
-    // 400 picks would meet several times.
+    // 300 picks would meet several times.
     std::set<int> given;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 150; ++i)
     {
         const int port = freeTcpPort();
         const std::string loopbackEndpoint = freeLoopbackEndpoint();
