@@ -17,6 +17,7 @@
 #include <loop_kit/zap_reply.h>
 #include <loop_kit/zeromq_failure.h>
 #include <protocol/curve_key.h>
+#include <protocol/endpoints.h>
 
 #include "peer_socket.h"
 
@@ -184,7 +185,7 @@ void IngestGuard::accepted(std::intptr_t descriptor, const std::string& endpoint
     // A DISCONNECTED that never came would leave a record under a reused number: it goes first.
     if (m_connections.count(descriptor) != 0)
         disconnected(descriptor, now);
-    const int localPort = peer_socket::portOf(endpoint);
+    const int localPort = portOf(endpoint);
     Connection connection{peer_socket::peerAddress(descriptor, localPort).value_or(""), false};
     std::optional<Reason> refusal;
     if (m_liveConnections >= m_bounds.connections)

@@ -10,6 +10,7 @@
 #include <loop_kit/monitor_event.h>
 #include <loop_kit/zap_endpoint.h>
 #include <loop_kit/zap_reply.h>
+#include <protocol/endpoints.h>
 #include <protocol/relay_bounds.h>
 
 #include "peer_socket.h"
@@ -135,7 +136,7 @@ void OutsidePublisher::readSubscriptions()
             // ZeroMQ holds every subscription a connection sends until it closes, applied or not:
             // one that goes on sending refused ones is closed, so that it holds no more.
             if (descriptor >= 0 && m_admission.takeFlooding(descriptor))
-                (void) peer_socket::shutDown(descriptor, peer_socket::portOf(m_publisher.get(zmq::sockopt::last_endpoint)));
+                (void) peer_socket::shutDown(descriptor, portOf(m_publisher.get(zmq::sockopt::last_endpoint)));
             continue;
         }
         // Applied to the connection of the message just read.

@@ -57,21 +57,6 @@ std::optional<sockaddr_storage> verifiedPeer(std::intptr_t descriptor, int local
 
 } // namespace
 
-int portOf(const std::string& endpoint)
-{
-    const auto colon = endpoint.rfind(':');
-    if (colon == std::string::npos)
-        return -1;
-    try
-    {
-        return std::stoi(endpoint.substr(colon + 1));
-    }
-    catch (...)
-    {
-        return -1;
-    }
-}
-
 std::optional<std::string> peerAddress(std::intptr_t descriptor, int localPort)
 {
     auto peer = verifiedPeer(descriptor, localPort);

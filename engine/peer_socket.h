@@ -14,9 +14,6 @@ namespace nx::vms_server_plugins::analytics::sample {
  */
 namespace peer_socket {
 
-/** The port of an endpoint text "tcp://10.0.0.1:9011": what follows its last colon, or -1. */
-int portOf(const std::string& endpoint);
-
 /** The peer's address ("10.0.0.7", "fd00::7"), or nothing when the descriptor fails the check. */
 std::optional<std::string> peerAddress(std::intptr_t descriptor, int localPort);
 

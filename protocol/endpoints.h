@@ -18,4 +18,7 @@ constexpr const char* kLoopbackEndpoint = "tcp://127.0.0.1:788";
 // comment: the endpoint text holds "/*").
 std::string ingestEndpoint(std::int32_t port);
 
+/** The port of an endpoint text "tcp://10.0.0.1:9011": what follows its last colon, or -1. */
+int portOf(const std::string& endpoint);
+
 } // namespace nx::vms_server_plugins::analytics::sample

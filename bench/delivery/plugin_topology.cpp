@@ -11,7 +11,7 @@
 
 #include <common/bench_message.h>
 #include <common/clock.h>
-#include <tests/support/process_probes/tcp_ports.h>
+#include <tests/support/process_probes/free_ports.h>
 
 namespace korvalith::bench {
 

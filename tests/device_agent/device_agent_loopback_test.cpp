@@ -9,6 +9,7 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 
+#include <tests/support/process_probes/free_ports.h>
 #include <tests/support/process_probes/process_usage.h>
 #include <tests/support/process_probes/tcp_ports.h>
 #endif
@@ -18,13 +19,11 @@
 #include <device_agent/exception_line_limit.h>
 #include <device_agent/subscription_loop.h>
 #include <engine/engine.h>
-#include <engine/peer_socket.h>
 #include <protocol/endpoints.h>
 #include <nx/sdk/helpers/device_info.h>
 
 #include "agent_fixture.h"
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "manual_environment.h"
 #include "recorded_packets.h"
 #include "test_log.h"
@@ -273,7 +272,7 @@ TEST(DeviceAgentLoopback, AnAgentThatCannotBeBuiltIsAnErrorResultOfTheEngine)
     // The relay maps memory as it binds, for a moment more than it keeps: that moment is over
     // before the limit is measured. Asked without a thread that could leave its stack behind;
     // should the bind fail, the relay's line tells so instead.
-    const int loopbackPort = peer_socket::portOf(loopbackEndpoint);
+    const int loopbackPort = portOf(loopbackEndpoint);
     const auto relayBound = [&]
     {
         return loopbackPortListening(loopbackPort) || log.count("bind error " + loopbackEndpoint) != 0;

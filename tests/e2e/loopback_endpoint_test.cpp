@@ -11,7 +11,7 @@
 
 #include <protocol/endpoints.h>
 
-#include <tests/support/process_probes/tcp_ports.h>
+#include <tests/support/process_probes/free_ports.h>
 
 #include "appliance_messages.h"
 #include "korvalith_runs.h"

@@ -12,7 +12,8 @@
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/ptr.h>
 
-#include "free_ports.h"
+#include <tests/support/process_probes/free_ports.h>
+
 #include "interface_ids.h"
 #include "manifest_json.h"
 #include "test_log.h"

@@ -15,8 +15,9 @@
 #include <nx/sdk/ptr.h>
 #include <protocol/setting_keys.h>
 
+#include <tests/support/process_probes/free_ports.h>
+
 #include "engine_events.h"
-#include "free_ports.h"
 #include "loopback_tap.h"
 #include "raw_ingest_peer.h"
 #include "test_log.h"
@@ -107,7 +108,7 @@ public:
         return errors;
     }
 
-    const int ingestPort = freeIngestPort();
+    const int ingestPort = freeTcpPort();
     const std::string loopbackEndpoint = freeLoopbackEndpoint();
     LoopbackTap tap{loopbackEndpoint};
     const Ptr<EngineEvents> events = makePtr<EngineEvents>();

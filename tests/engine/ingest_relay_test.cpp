@@ -17,8 +17,9 @@
 #include <nx/sdk/helpers/string_map.h>
 #include <nx/sdk/ptr.h>
 
+#include <tests/support/process_probes/free_ports.h>
+
 #include "engine_events.h"
-#include "free_ports.h"
 #include "loopback_tap.h"
 #include "port_holder.h"
 #include "test_log.h"
@@ -205,7 +206,7 @@ TEST_F(IngestRelayTest, FailedBindsAreRetriedUntilTheyWork)
 TEST_F(IngestRelayTest, ReleasingTheEngineReturnsAtOnceInItsStartUpWaitAndWhileItPolls)
 {
     loopbackHolder.release();
-    const int ingestPort = freeIngestPort();
+    const int ingestPort = freeTcpPort();
     engine = makeEngine(/*startDelay*/ 1h);
     ASSERT_TRUE(log.waitForLine(kPrefix + kRelay + " start!!", 1s));
     EXPECT_LT(timed([&] { engine.reset(); }), kPromptRelease) << "in the start-up wait";
@@ -236,7 +237,7 @@ TEST_F(IngestRelayTest, ReleasingTheEngineReturnsAtOnceInItsStartUpWaitAndWhileI
 TEST_F(IngestRelayTest, AThousandMessagesWithALowerCaseCameraIdGiveOneWarning)
 {
     loopbackHolder.release();
-    const int ingestPort = freeIngestPort();
+    const int ingestPort = freeTcpPort();
     const std::string ingestPortText = std::to_string(ingestPort);
     const auto events = makePtr<EngineEvents>();
     engine = makeEngine(kDeliveryStartDelay);

@@ -1,5 +1,7 @@
 #include "port_holder.h"
 
+#include <protocol/endpoints.h>
+
 namespace korvalith::test {
 
 std::optional<zmq::error_t> PortHolder::tryBind(const std::string& endpoint)
@@ -17,8 +19,7 @@ std::optional<zmq::error_t> PortHolder::tryBind(const std::string& endpoint)
 
 int PortHolder::port() const
 {
-    const std::string endpoint = m_socket.get(zmq::sockopt::last_endpoint);
-    return std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+    return nx::vms_server_plugins::analytics::sample::portOf(m_socket.get(zmq::sockopt::last_endpoint));
 }
 
 void PortHolder::release()

@@ -45,5 +45,26 @@ TEST(RelayEndpoints, OnlyPortsOfSixteenBitsAreBindable)
     EXPECT_FALSE(hasBindablePort("tcp://*:9011x"));
 }
 
+TEST(RelayEndpoints, ThePortOfAnEndpointIsWhatFollowsItsLastColon)
+{
+    const struct
+    {
+        const char* endpoint;
+        int port;
+    } cases[] = {
+        {"tcp://10.0.0.1:9011", 9011},
+        {"tcp://0.0.0.0:0", 0},
+        {"tcp://[::1]:5555", 5555},
+        {"tcp://*:*", -1},
+        {"tcp://*:", -1},
+        {"inproc://relay", -1},
+        {"no port", -1},
+    };
+    for (const auto& [endpoint, port]: cases)
+        EXPECT_EQ(portOf(endpoint), port) << endpoint;
+    EXPECT_EQ(portOf(kLoopbackEndpoint), 788);
+    EXPECT_EQ(portOf(ingestEndpoint(9011)), 9011);
+}
+
 } // namespace
 } // namespace korvalith::test

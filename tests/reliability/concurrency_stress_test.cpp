@@ -17,8 +17,9 @@
 
 #include <nx/sdk/analytics/helpers/engine_info.h>
 
+#include <tests/support/process_probes/free_ports.h>
+
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "log_records.h"
@@ -74,8 +75,8 @@ bool waitFor(const std::function<bool()>& condition, milliseconds timeout)
 TEST(ConcurrencyStress, SettingsFramesEngineInfoAndAgentRemovalRaceWithTraffic)
 {
     ScratchWorkDir workDir("concurrency_stress");
-    const int ingestPort = freeIngestPort();
-    const int otherIngestPort = freeIngestPort();
+    const int ingestPort = freeTcpPort();
+    const int otherIngestPort = freeTcpPort();
     PluginSession session(ingestPort, freeRelayOptions());
     TestAppliance appliance(ingestPort);
 

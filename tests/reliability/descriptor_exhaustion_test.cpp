@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tests/support/process_probes/free_ports.h>
 #include <tests/support/process_probes/process_usage.h>
 
 #include "descriptor_exhaustion.h"
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "log_records.h"
@@ -46,8 +46,8 @@ TEST(DescriptorExhaustion, AgentsPastTheLimitLeaveTheProcessRunningAndTheFirstOn
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     ScratchWorkDir workDir("descriptor_exhaustion");
-    const int ingestPort = freeIngestPort();
-    PluginSession session(ingestPort, freeRelayOptions());
+    PluginSession session(freeRelayOptions());
+    const int ingestPort = session.waitForIngestPort();
     TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
 
@@ -113,7 +113,7 @@ TEST(DescriptorExhaustion, ARelayShortOfDescriptorsAtItsStartUpMarkBindsOnceThey
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     ScratchWorkDir workDir("descriptor_exhaustion_relay");
-    const int ingestPort = freeIngestPort();
+    const int ingestPort = freeTcpPort();
     std::optional<PluginSession> session;
     // The product's start-up wait, which the exhaustion below spans.
     session.emplace(ingestPort, relayOptionsAt(freeLoopbackEndpoint()));

@@ -12,7 +12,6 @@
 #include <tests/support/process_probes/process_usage.h>
 
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "plugin_session.h"
@@ -43,12 +42,12 @@ std::pair<std::int64_t, std::int64_t> floodOneCamera(std::size_t size, int messa
 {
     // A folder of the test's own: the two flood tests may run at the same time.
     ScratchWorkDir workDir(std::string("flood_memory_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-    const int ingestPort = freeIngestPort();
-    PluginSession session(ingestPort, freeRelayOptions());
+    PluginSession session(freeRelayOptions());
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     const auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
     // The test's own publisher holds only a few of the messages.
+    const int ingestPort = session.waitForIngestPort();
     TestAppliance appliance(ingestPort, /*sendHighWaterMark*/ 4);
     EXPECT_TRUE(appliance.waitForSubscriber(20s));
 

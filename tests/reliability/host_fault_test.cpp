@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include <tests/support/process_probes/tcp_ports.h>
+#include <tests/support/process_probes/free_ports.h>
 
 #include "appliance_messages.h"
 #include "child_process.h"

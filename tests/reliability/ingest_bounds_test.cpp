@@ -16,7 +16,6 @@
 #include "child_process.h"
 #include "counting_handler.h"
 #include "descriptor_exhaustion.h"
-#include "free_ports.h"
 #include "log_records.h"
 #include "plugin_session.h"
 #include "raw_ingest_peer.h"
@@ -50,11 +49,11 @@ TEST(IngestBounds, AThousandConnectsFromOneAddressUnderALimitOf256DescriptorsLea
     GTEST_SKIP() << "the address checker's runtime needs descriptors of its own";
 #endif
     ScratchWorkDir workDir("ingest_bounds_flood");
-    const int ingestPort = freeIngestPort();
     const auto relayOptions = freeRelayOptions();
     DescriptorLimit limit(256);
     ASSERT_TRUE(limit.lowered());
-    PluginSession session(ingestPort, relayOptions);
+    PluginSession session(relayOptions);
+    const int ingestPort = session.waitForIngestPort();
     TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
 
@@ -86,9 +85,9 @@ TEST(IngestBounds, AThousandConnectsFromOneAddressUnderALimitOf256DescriptorsLea
 TEST(IngestBounds, AnUnlistedPeersEndlessMessageCostsTheProcessNothing)
 {
     ScratchWorkDir workDir("ingest_bounds_unlisted");
-    const int ingestPort = freeIngestPort();
-    PluginSession session(ingestPort, freeRelayOptions());
+    PluginSession session(freeRelayOptions());
     deliverSettings(session.engine(), {{kAllowedAppliancesSetting, "127.0.0.1"}});
+    const int ingestPort = session.waitForIngestPort();
     TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     const std::int64_t before = currentProcessResources().residentBytes;

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <tests/support/process_probes/tcp_ports.h>
+#include <tests/support/process_probes/free_ports.h>
 
 #include "appliance_messages.h"
 #include "korvalith_runs.h"

@@ -19,13 +19,13 @@
 #include <zmq.hpp>
 
 #include <engine/outside_admission.h>
-#include <engine/peer_socket.h>
+#include <protocol/endpoints.h>
+#include <tests/support/process_probes/free_ports.h>
 #include <tests/support/process_probes/process_usage.h>
 #include <tests/support/process_probes/tcp_ports.h>
 
 #include "appliance_messages.h"
 #include "counting_handler.h"
-#include "free_ports.h"
 #include "plugin_session.h"
 #include "scratch_work_dir.h"
 #include "test_appliance.h"
@@ -94,8 +94,8 @@ protected:
     ScratchWorkDir m_workDir{std::string("loopback_subscribers_")
         + testing::UnitTest::GetInstance()->current_test_info()->name()};
     const std::string m_loopbackEndpoint = freeLoopbackEndpoint();
-    const int m_ingestPort = freeIngestPort();
-    PluginSession m_session{m_ingestPort, relayOptionsAt(m_loopbackEndpoint)};
+    PluginSession m_session{relayOptionsAt(m_loopbackEndpoint)};
+    const int m_ingestPort = m_session.waitForIngestPort();
     TestAppliance m_appliance{m_ingestPort, 4};
     zmq::context_t m_context;
 };
@@ -236,7 +236,7 @@ TEST_F(LoopbackSubscribers, fourHundredConnectionsLeaveANewApplianceAndACameraAd
     }
     // Then room for their connections and a few hundred more: not for the engine's side of 400
     // connections too.
-    const int loopbackPort = nx::vms_server_plugins::analytics::sample::peer_socket::portOf(m_loopbackEndpoint);
+    const int loopbackPort = nx::vms_server_plugins::analytics::sample::portOf(m_loopbackEndpoint);
     const auto before = tcpConnectionsOnPort(loopbackPort);
     ASSERT_TRUE(before) << "/proc/net/tcp cannot be read";
     rlimit saved{};

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "plugin_session.h"
@@ -38,11 +37,11 @@ bool objectsArrive(TestAppliance& appliance, const CountingHandler& handler, std
 TEST(IngestBound, AMessageBeyondOneMebibyteIsDroppedAndTheApplianceGoesOn)
 {
     ScratchWorkDir workDir("ingest_bound");
-    const int ingestPort = freeIngestPort();
-    PluginSession session(ingestPort, freeRelayOptions());
+    PluginSession session(freeRelayOptions());
     const auto handler = nx::sdk::makePtr<CountingHandler>();
     auto agent = session.addAgent(deviceIdOfCamera(1), handler.get());
     pushVideoFrame(*agent, wallClockUs());
+    const int ingestPort = session.waitForIngestPort();
     TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     ASSERT_TRUE(objectsArrive(appliance, *handler, 10s));

@@ -17,7 +17,6 @@
 #include <nx/sdk/helpers/ref_countable.h>
 
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "plugin_session.h"
 #include "scratch_work_dir.h"
 #include "test_appliance.h"
@@ -87,11 +86,11 @@ TEST(QueueDrops, aBurstToOneCameraIsDeliveredOrCountedAsDroppedEveryMessage)
     const auto events = nx::sdk::makePtr<QueueFullEvents>();
     const auto handler = nx::sdk::makePtr<SlowHandler>();
     {
-        const int ingestPort = freeIngestPort();
-        PluginSession session(ingestPort, freeRelayOptions());
+        PluginSession session(freeRelayOptions());
         session.engine().setHandler(events.get());
         const auto agent = session.addAgent(kCameraA, handler.get());
         pushVideoFrame(*agent, wallClockUs());
+        const int ingestPort = session.waitForIngestPort();
         TestAppliance appliance(ingestPort);
         ASSERT_TRUE(appliance.waitForSubscriber(20s));
 

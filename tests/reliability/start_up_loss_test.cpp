@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "appliance_messages.h"
-#include "free_ports.h"
 #include "test_appliance.h"
 #include "counting_handler.h"
 #include "plugin_session.h"
@@ -27,8 +26,7 @@ constexpr int kMessagesPerCamera = 5;
 TEST(StartUp, APublisherThatSendsOnceTheRelayHasSubscribedLosesNothing)
 {
     ScratchWorkDir workDir("start_up_loss");
-    const int ingestPort = freeIngestPort();
-    PluginSession session(ingestPort, freeRelayOptions());
+    PluginSession session(freeRelayOptions());
     std::vector<nx::sdk::Ptr<CountingHandler>> handlers;
     std::vector<nx::sdk::Ptr<nx::sdk::analytics::IConsumingDeviceAgent>> agents;
     for (int camera = 1; camera <= kCameras; ++camera)
@@ -38,6 +36,7 @@ TEST(StartUp, APublisherThatSendsOnceTheRelayHasSubscribedLosesNothing)
         pushVideoFrame(*agents.back(), wallClockUs());
     }
 
+    const int ingestPort = session.waitForIngestPort();
     TestAppliance appliance(ingestPort);
     ASSERT_TRUE(appliance.waitForSubscriber(20s));
     for (int i = 0; i < kMessagesPerCamera; ++i)

@@ -10,8 +10,12 @@
 #include <nx/sdk/helpers/string_map.h>
 
 #include <plugin/plugin.h>
+#include <protocol/endpoints.h>
+#include <protocol/log_labels.h>
 
-#include "free_ports.h"
+#include <tests/support/process_probes/free_ports.h>
+
+#include "log_records.h"
 
 namespace korvalith::test {
 
@@ -39,6 +43,24 @@ void deliver(Receiver& receiver, const Settings& settings)
     const Result<const ISettingsResponse*> result = receiver.setSettings(map.get());
     if (result.isOk() && result.value())
         result.value()->releaseRef();
+}
+
+/** What the engine's log tells of its bind of an endpoint so far. */
+enum class BindOutcome { untold, bound, failed };
+
+BindOutcome bindOutcome(const std::string& endpoint)
+{
+    using namespace nx::vms_server_plugins::analytics::sample;
+    const std::string bound = std::string(kBindLabel) + endpoint;
+    const std::string failed = std::string(kBindErrorLabel) + endpoint + ":";
+    for (const std::string& record: readLogRecords(kLogFileName).records)
+    {
+        if (record.size() >= bound.size() && record.compare(record.size() - bound.size(), bound.size(), bound) == 0)
+            return BindOutcome::bound;
+        if (record.find(failed) != std::string::npos)
+            return BindOutcome::failed;
+    }
+    return BindOutcome::untold;
 }
 
 } // namespace
@@ -70,10 +92,44 @@ nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions()
 }
 
 PluginSession::PluginSession(int ingestPort, nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions):
-    m_plugin(makePtr<nx::vms_server_plugins::analytics::sample::Plugin>(std::move(relayOptions)))
+    m_plugin(makePtr<nx::vms_server_plugins::analytics::sample::Plugin>(std::move(relayOptions))),
+    m_ingestPort(ingestPort)
 {
     m_engine = toPtr(valueOrThrow(m_plugin->createEngine(), "createEngine"));
     deliverSettings(*m_engine, {{"ServicePort", std::to_string(ingestPort)}});
+}
+
+PluginSession::PluginSession(nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions):
+    PluginSession(freeTcpPort(), std::move(relayOptions))
+{
+    m_freeIngestPort = true;
+}
+
+int PluginSession::waitForIngestPort()
+{
+    if (!m_freeIngestPort)
+        throw std::logic_error("the session's ingest port is the test's own");
+    using Clock = std::chrono::steady_clock;
+    for (auto deadline = Clock::now() + kIngestBindTimeout;;)
+    {
+        const std::string endpoint = nx::vms_server_plugins::analytics::sample::ingestEndpoint(m_ingestPort);
+        switch (bindOutcome(endpoint))
+        {
+            case BindOutcome::bound:
+                return m_ingestPort;
+            case BindOutcome::failed:
+                // Taken since it was picked: the relay adds the new port's binding.
+                m_ingestPort = freeTcpPort();
+                deliverSettings(*m_engine, {{"ServicePort", std::to_string(m_ingestPort)}});
+                deadline = Clock::now() + kIngestBindTimeout;
+                continue;
+            case BindOutcome::untold:
+                break;
+        }
+        if (Clock::now() >= deadline)
+            throw std::runtime_error("the engine's log tells no bind of " + endpoint);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 PluginSession::~PluginSession()

@@ -33,6 +33,9 @@ public:
     explicit PluginSession(int ingestPort,
         nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions = {});
 
+    /** The same on a free ingest port (freeTcpPort()), which waitForIngestPort() makes sure of. */
+    explicit PluginSession(nx::vms_server_plugins::analytics::sample::RelayOptions relayOptions);
+
     /** Releases the engine (its relay ends), then the plugin. */
     ~PluginSession();
 
@@ -40,6 +43,18 @@ public:
     PluginSession& operator=(const PluginSession&) = delete;
 
     nx::sdk::analytics::IEngine& engine() const { return *m_engine; }
+
+    /**
+     * The free ingest port of the session, once the engine listens on it: waits for the engine's
+     * log, in the working directory (a ScratchWorkDir), to tell the bind. Another process may take
+     * a free port before the engine binds it; the log then tells the failed bind instead, and a
+     * new free port is delivered and waited for. Throws std::runtime_error when the log tells
+     * neither within kIngestBindTimeout, std::logic_error for a session on a port of the test's.
+     */
+    int waitForIngestPort();
+
+    /** The ingest port last delivered to the engine, which it may not listen on yet. */
+    int ingestPort() const { return m_ingestPort; }
 
     /** A new agent with its handler set and, unless empty, the settings delivered. */
     nx::sdk::Ptr<nx::sdk::analytics::IConsumingDeviceAgent> addAgent(
@@ -50,7 +65,12 @@ public:
 private:
     nx::sdk::Ptr<nx::sdk::analytics::IPlugin> m_plugin;
     nx::sdk::Ptr<nx::sdk::analytics::IEngine> m_engine;
+    int m_ingestPort = 0;
+    bool m_freeIngestPort = false;
 };
+
+/** How long the engine of a session on a free port may take to tell the bind of one port. */
+constexpr std::chrono::seconds kIngestBindTimeout{20};
 
 /** The start-up wait of freeRelayOptions(). */
 constexpr std::chrono::milliseconds kFreePortStartDelay{1000};
@@ -61,7 +81,8 @@ nx::vms_server_plugins::analytics::sample::RelayOptions relayOptionsAt(const std
 /**
  * Relay options for a test beside others: a free port of outside subscribers, and a start-up wait
  * of kFreePortStartDelay, long enough for the session to deliver its port first and short, so
- * that the free ingest port the test picked is bound before another test may pick it too.
+ * that another process has little time to take the free ingest port before the relay binds it
+ * (should one, waitForIngestPort() moves the engine to another).
  */
 nx::vms_server_plugins::analytics::sample::RelayOptions freeRelayOptions();
 

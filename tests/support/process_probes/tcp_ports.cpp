@@ -1,12 +1,9 @@
 #include "tcp_ports.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,21 +43,6 @@ sockaddr_in addressOf(std::uint32_t host, int port)
 }
 
 } // namespace
-
-int freeTcpPort()
-{
-    const TcpSocket socket;
-    if (socket.fd() < 0)
-        throw std::system_error(errno, std::generic_category(), "socket");
-    sockaddr_in address = addressOf(INADDR_ANY, 0);
-    socklen_t length = sizeof(address);
-    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || ::getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    {
-        throw std::runtime_error("no free TCP port");
-    }
-    return ntohs(address.sin_port);
-}
 
 bool loopbackPortListening(int port)
 {

@@ -4,14 +4,8 @@
 
 namespace korvalith::test {
 
-// TCP ports of this machine as a test or a benchmark needs them (POSIX only).
-
-/**
- * A TCP port that nobody holds just now on any interface, 127.0.0.1 included: the system's pick
- * for a socket bound to port 0 of all interfaces. Throws std::system_error or std::runtime_error
- * when it has none.
- */
-int freeTcpPort();
+// TCP ports of this machine as a test or a benchmark watches them: who listens, and the
+// connections of a port (POSIX only). A free port is free_ports.h's, for every platform.
 
 /**
  * Whether something listens on the TCP port of 127.0.0.1. Asked by connecting, never by binding,
