@@ -104,16 +104,15 @@ void SubscriptionLoop::servePass(zmq::socket_t& socket)
     const auto now = m_environment.now();
     m_camera.passStarted(now);
 
-    zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
-    zeromqStep(" poll error", [&] { m_environment.poll(&item, 1, now + kSubscriptionPollTimeout); });
-    if ((item.revents & ZMQ_POLLIN) == 0)
+    zmq::message_t message;
+    const bool received = zeromqStep(" recv error",
+        [&] { return m_environment.receive(socket, message, now + kSubscriptionPollTimeout); });
+    if (!received)
     {
         m_camera.pollTimedOut();
         return;
     }
 
-    zmq::message_t message;
-    zeromqStep(" recv error", [&] { (void) socket.recv(message, zmq::recv_flags::none); });
     // A wake is no message of the camera's: the loop looks at its stop next.
     if (!WakePublisher::isWake(message.to_string_view()))
         m_camera.messageArrived(message.to_string_view(), m_environment.now());

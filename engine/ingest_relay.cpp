@@ -265,47 +265,14 @@ bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, co
 {
     try
     {
-        // The ingest socket at every turn; the others as the cadence has them. The publisher is
-        // waited on then, for nothing to read, so that it takes in the agents' commands while no
-        // message comes and a released agent's in-process pipe ends, and its socket with its
-        // descriptor goes, within one interval rather than with the next message; while messages
-        // come, each send takes them in as well. Beside it the wake, which ends the poll at a stop
-        // request (what it hears is only read away), the ingest guard's handshakes and
-        // connections, the outside publisher's, and the wake publisher's commands.
-        const auto now = m_environment.now();
-        const auto outsideItems = sides.outside.pollItems();
-        constexpr std::size_t kPathItems = 2; //< the ingest socket, then the publisher
-        constexpr std::size_t kFirstGuardItem = kPathItems + 1;
-        constexpr std::size_t kFirstOutsideItem = kFirstGuardItem + IngestGuard::kPollItems;
-        zmq::pollitem_t items[kFirstOutsideItem + outsideItems.size()] = {
-            {ingest.handle(), 0, ZMQ_POLLIN, 0},
-            {publisher.handle(), 0, 0, 0},
-            {sides.wake.handle(), 0, ZMQ_POLLIN, 0},
-        };
-        sides.guard.pollItems(items + kFirstGuardItem);
-        std::copy(outsideItems.begin(), outsideItems.end(), items + kFirstOutsideItem);
-        if (!sidesDue)
-        {
-            zeromqStep(" poll error", [&] { m_environment.poll(items, 1, nextDue); });
-        }
-        else
-        {
-            zeromqStep(" poll error", [&] { m_environment.poll(items, std::size(items), now + kPollTimeout); });
-            sides.wakes.takeInCommands(); //< Released agents' sockets go with their descriptors.
-            sides.guard.serve(items + kFirstGuardItem, m_environment.now());
-            zeromqStep(" outside subscriber error",
-                [&] { sides.outside.serve(items + kFirstOutsideItem, m_environment.now()); });
-            if ((items[kPathItems].revents & ZMQ_POLLIN) != 0)
-            {
-                zmq::message_t heard;
-                zeromqStep(" recv error", [&] { (void) sides.wake.recv(heard, zmq::recv_flags::dontwait); });
-            }
-        }
-        if ((items[0].revents & ZMQ_POLLIN) == 0)
-            return false;
-
+        // The ingest socket at every turn, the others as the cadence has them; while they are not
+        // due, the turn waits on the ingest socket alone.
         zmq::message_t message;
-        zeromqStep(" recv error", [&] { (void) ingest.recv(message, zmq::recv_flags::none); });
+        const bool received = sidesDue
+            ? serveSides(ingest, publisher, sides, message)
+            : zeromqStep(" recv error", [&] { return m_environment.receive(ingest, message, nextDue); });
+        if (!received)
+            return false;
 
         // Before the send, which empties the message: the check, and the outside subscribers' copy,
         // which shares its bytes.
@@ -331,6 +298,43 @@ bool IngestRelay::forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, co
         (void) pauseBeforeRetry();
         return false;
     }
+}
+
+bool IngestRelay::serveSides(
+    zmq::socket_t& ingest, zmq::socket_t& publisher, const SideSockets& sides, zmq::message_t& message)
+{
+    // The publisher is waited on for nothing to read, so that it takes in the agents' commands
+    // while no message comes and a released agent's in-process pipe ends, and its socket with its
+    // descriptor goes, within one interval rather than with the next message; while messages
+    // come, each send takes them in as well. Beside it the wake, which ends the poll at a stop
+    // request (what it hears is only read away), the ingest guard's handshakes and connections,
+    // the outside publisher's, and the wake publisher's commands.
+    const auto now = m_environment.now();
+    const auto outsideItems = sides.outside.pollItems();
+    constexpr std::size_t kPathItems = 2; //< the ingest socket, then the publisher
+    constexpr std::size_t kFirstGuardItem = kPathItems + 1;
+    constexpr std::size_t kFirstOutsideItem = kFirstGuardItem + IngestGuard::kPollItems;
+    zmq::pollitem_t items[kFirstOutsideItem + outsideItems.size()] = {
+        {ingest.handle(), 0, ZMQ_POLLIN, 0},
+        {publisher.handle(), 0, 0, 0},
+        {sides.wake.handle(), 0, ZMQ_POLLIN, 0},
+    };
+    sides.guard.pollItems(items + kFirstGuardItem);
+    std::copy(outsideItems.begin(), outsideItems.end(), items + kFirstOutsideItem);
+
+    zeromqStep(" poll error", [&] { m_environment.poll(items, std::size(items), now + kPollTimeout); });
+    sides.wakes.takeInCommands(); //< Released agents' sockets go with their descriptors.
+    sides.guard.serve(items + kFirstGuardItem, m_environment.now());
+    zeromqStep(" outside subscriber error",
+        [&] { sides.outside.serve(items + kFirstOutsideItem, m_environment.now()); });
+    if ((items[kPathItems].revents & ZMQ_POLLIN) != 0)
+    {
+        zmq::message_t heard;
+        zeromqStep(" recv error", [&] { (void) sides.wake.recv(heard, zmq::recv_flags::dontwait); });
+    }
+    if ((items[0].revents & ZMQ_POLLIN) == 0)
+        return false;
+    return zeromqStep(" recv error", [&] { return ingest.recv(message, zmq::recv_flags::dontwait).has_value(); });
 }
 
 void IngestRelay::followAccessChange(zmq::socket_t& ingest, IngestGuard& guard, SocketBindings& ingestBindings)

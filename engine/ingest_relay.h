@@ -119,6 +119,14 @@ private:
     bool forwardOne(zmq::socket_t& ingest, zmq::socket_t& publisher, const SideSockets& sides,
         bool sidesDue, std::chrono::steady_clock::time_point nextDue);
 
+    /**
+     * A turn that takes in the sockets beside the message path: polls them with the ingest socket,
+     * serves what they show and takes the next message into `message` if one came: whether it
+     * did. Throws ZeromqFailure.
+     */
+    bool serveSides(
+        zmq::socket_t& ingest, zmq::socket_t& publisher, const SideSockets& sides, zmq::message_t& message);
+
     /** A socket that hears the relay's own wake, which a stop request sends it. */
     zmq::socket_t wakeSubscriber(const std::string& topic);
 

@@ -14,6 +14,14 @@ public:
         zmq::poll(items, count, timeoutUntil(until));
     }
 
+    bool receive(zmq::socket_t& socket, zmq::message_t& message, Clock::time_point until) override
+    {
+        // The receive's own timeout: ZeroMQ then waits on the socket's mailbox alone, where its
+        // poll would look at the socket before and after the wait as well.
+        socket.set(zmq::sockopt::rcvtimeo, static_cast<int>(timeoutUntil(until).count()));
+        return socket.recv(message, zmq::recv_flags::none).has_value();
+    }
+
     bool pause(Clock::time_point until, const StopSignal& stop) override
     {
         return stop.waitUntil(until);

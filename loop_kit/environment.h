@@ -38,6 +38,14 @@ public:
      */
     virtual void poll(zmq::pollitem_t* items, std::size_t count, Clock::time_point until) = 0;
 
+    /**
+     * Waits until the socket has a message or `until` has come, whichever is first, and takes the
+     * message: whether one came. What a poll of that one socket and a receive do, for a loop that
+     * waits on one socket alone; the product's takes half the system calls of the two. A stop ends
+     * it as it ends poll(). Throws zmq::error_t as zmq::socket_t::recv() does.
+     */
+    virtual bool receive(zmq::socket_t& socket, zmq::message_t& message, Clock::time_point until) = 0;
+
     /** Waits until `until` or the stop request, whichever is first: whether none came. */
     virtual bool pause(Clock::time_point until, const StopSignal& stop) = 0;
 };

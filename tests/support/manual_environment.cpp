@@ -59,6 +59,13 @@ void ManualEnvironment::poll(zmq::pollitem_t* items, std::size_t count, Clock::t
     (void) anyReady();
 }
 
+bool ManualEnvironment::receive(zmq::socket_t& socket, zmq::message_t& message, Clock::time_point until)
+{
+    zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
+    poll(&item, 1, until);
+    return (item.revents & ZMQ_POLLIN) != 0 && socket.recv(message, zmq::recv_flags::dontwait).has_value();
+}
+
 bool ManualEnvironment::pause(Clock::time_point until, const StopSignal& stop)
 {
     wait(until, [&] { return stop.requested(); });

@@ -27,6 +27,7 @@ public:
 
     Clock::time_point now() override;
     void poll(zmq::pollitem_t* items, std::size_t count, Clock::time_point until) override;
+    bool receive(zmq::socket_t& socket, zmq::message_t& message, Clock::time_point until) override;
     bool pause(Clock::time_point until, const StopSignal& stop) override;
 
     /** Moves the time on; the waits that end before the new time end. */
