@@ -20,6 +20,7 @@ ConnectionReader::ConnectionReader(Socket listening, ConnectionLimit& limit, Opt
     m_listening(listening), m_limit(limit), m_options(options), m_onHead(std::move(onHead))
 {
     view_socket::setNonBlocking(m_listening);
+    view_socket::queueConnectionBursts(m_listening);
 }
 
 ConnectionReader::~ConnectionReader()

@@ -28,6 +28,11 @@ void listenAlone(Socket listening)
     ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
+void queueConnectionBursts(Socket listening)
+{
+    ::listen(listening, kListenBacklog);
+}
+
 void setNonBlocking(Socket listening)
 {
     const int flags = ::fcntl(listening, F_GETFL, 0);

@@ -36,6 +36,16 @@ std::string listenFailure();
 /** Lets accept() on the listening socket return at once when no connection waits. */
 void setNonBlocking(Socket listening);
 
+/** How many connections the system holds for the server until it accepts them. */
+inline constexpr int kListenBacklog = 1024;
+
+/**
+ * Listens again with a queue of kListenBacklog (the system may cap it), where httplib listens with
+ * one of 5: a burst of connects, a flood among them, overflows that at once, and a page's connect
+ * that finds it full waits a second for its retry. Winsock keeps the queue of the first listen.
+ */
+void queueConnectionBursts(Socket listening);
+
 /**
  * One waiting connection, or none; outOfDescriptors when the process may open no more of them
  * (the connection then stays in the backlog).

@@ -40,6 +40,11 @@ void listenAlone(Socket listening)
     ::setsockopt(listening, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
 }
 
+void queueConnectionBursts(Socket listening)
+{
+    ::listen(listening, kListenBacklog);
+}
+
 void setNonBlocking(Socket listening)
 {
     setNonBlockingSocket(listening);
