@@ -41,7 +41,7 @@ public:
     /**
      * Waits until the socket has a message or `until` has come, whichever is first, and takes the
      * message: whether one came. What a poll of that one socket and a receive do, for a loop that
-     * waits on one socket alone; the product's takes half the system calls of the two. A stop ends
+     * waits on one socket alone; the product's makes fewer system calls than the two. A stop ends
      * it as it ends poll(). Throws zmq::error_t as zmq::socket_t::recv() does.
      */
     virtual bool receive(zmq::socket_t& socket, zmq::message_t& message, Clock::time_point until) = 0;
