@@ -1,5 +1,6 @@
 #include "engine_diagnostics.h"
 
+#include <protocol/endpoints.h>
 #include <protocol/zeromq_filter.h>
 
 namespace nx::vms_server_plugins::analytics::sample {
@@ -16,12 +17,6 @@ constexpr DiagnosticKindText kKindTexts[] = {
     {Level::warning, "Camera id nearly matches"},
     {Level::warning, "Messages no camera can take"},
 };
-
-/** The port of a TCP endpoint text: what follows its last colon. */
-std::string portOf(const std::string& endpoint)
-{
-    return endpoint.substr(endpoint.rfind(':') + 1);
-}
 
 constexpr DiagnosticKindText kQueueFullText{Level::warning, "Messages dropped: queue full"};
 
@@ -110,13 +105,13 @@ std::string EngineDiagnostics::description(const Limit::Event& event)
     switch (event.kind)
     {
         case Kind::ingestUnbound:
-            return "The engine cannot listen for the appliances on port " + portOf(detail.first) + " ("
-                + detail.first + "): " + detail.second + timesSinceLastNotice(event.count)
+            return "The engine cannot listen for the appliances on port " + std::to_string(portOf(detail.first))
+                + " (" + detail.first + "): " + detail.second + timesSinceLastNotice(event.count)
                 + ". No appliance message reaches the cameras until it can; it tries again every second. "
                 "Free the port, or give the engine another Service Port in its settings.";
         case Kind::ingestBound:
-            return "The engine listens for the appliances on port " + portOf(detail.first) + " (" + detail.first
-                + ") again" + timesSinceLastNotice(event.count) + ".";
+            return "The engine listens for the appliances on port " + std::to_string(portOf(detail.first))
+                + " (" + detail.first + ") again" + timesSinceLastNotice(event.count) + ".";
         case Kind::loopbackUnbound:
             return "The engine cannot listen on " + detail.first + ": " + detail.second
                 + timesSinceLastNotice(event.count) + ". The cameras are served, but outside "
